@@ -1,0 +1,66 @@
+# Shared build settings and the small helpers every folder uses.
+
+set(HESTREL_WARNINGS -Wall -Wextra)
+if(HESTREL_SANITIZE STREQUAL "address")
+  set(HESTREL_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(HESTREL_SANITIZE STREQUAL "thread")
+  set(HESTREL_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT HESTREL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "HESTREL_SANITIZE must be empty, address or thread")
+endif()
+if(HESTREL_SAN_FLAGS)
+  add_compile_options(${HESTREL_SAN_FLAGS})
+  add_link_options(${HESTREL_SAN_FLAGS})
+endif()
+
+# Adds every direct or nested folder below DIR that holds a CMakeLists.txt,
+# stopping at the first level that has one.
+function(hestrel_add_tree dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    set(path ${dir}/${child})
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${path} AND NOT child STREQUAL "support")
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${path}/CMakeLists.txt)
+        add_subdirectory(${path})
+      else()
+        hestrel_add_tree(${path})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# hestrel_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per source folder; its links are the layer rule.
+function(hestrel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${HESTREL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# hestrel_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest program registered with CTest. Label "threaded" marks the
+# suites that the ThreadSanitizer build runs.
+function(hestrel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${HESTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} hestrel_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "HESTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 600)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# hestrel_bench(NAME SOURCES ... LIBS ...)
+function(hestrel_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${HESTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
