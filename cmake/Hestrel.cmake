@@ -30,11 +30,13 @@ function(hestrel_add_tree dir)
   endforeach()
 endfunction()
 
-# hestrel_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# One static library per source folder; its links are the layer rule.
+# hestrel_library(NAME [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [EXTRA_SOURCES ...])
+# One static library per source folder, made of every .cpp in the folder; its
+# links are the layer rule.
 function(hestrel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${HESTREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
@@ -54,6 +56,23 @@ function(hestrel_test name)
     TIMEOUT 600)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# hestrel_test_folder(NAME LIBS ...)
+# Every *_test.cpp of the folder goes into the program NAME; every
+# *_threaded_test.cpp into NAME_threaded, labelled "threaded".
+function(hestrel_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB threaded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_threaded_test.cpp)
+  set(plain ${all})
+  if(threaded)
+    list(REMOVE_ITEM plain ${threaded})
+    hestrel_test(${name}_threaded SOURCES ${threaded} LIBS ${ARG_LIBS} LABELS threaded)
+  endif()
+  if(plain)
+    hestrel_test(${name} SOURCES ${plain} LIBS ${ARG_LIBS})
   endif()
 endfunction()
 
