@@ -1,0 +1,101 @@
+#include "script_host/try_catch.h"
+
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "script_host/host_log.h"
+
+namespace hestrel {
+namespace {
+
+std::vector<std::unique_ptr<TryCatch>>& Entries() {
+  static std::vector<std::unique_ptr<TryCatch>> entries;
+  return entries;
+}
+
+template <std::size_t K>
+int Entry(lua_State* state) noexcept {
+  return Entries()[K]->_luaCsFunc(state);
+}
+
+template <std::size_t... K>
+constexpr std::array<lua_CFunction, sizeof...(K)> MakePool(std::index_sequence<K...>) {
+  return {&Entry<K>...};
+}
+
+}  // namespace
+
+lua_State* TryCatch::L = nullptr;
+int TryCatch::ret = 0;
+std::string TryCatch::classType;
+
+void* TryCatchInfo::Self() const {
+  if (isStatic || !TryCatch::L) return nullptr;
+  return lua_touserdata(TryCatch::L, 1);
+}
+
+const std::array<lua_CFunction, TryCatch::kPoolSize>& TryCatch::funcList() {
+  static const auto pool = MakePool(std::make_index_sequence<kPoolSize>{});
+  return pool;
+}
+
+const std::vector<std::unique_ptr<TryCatch>>& TryCatch::list() { return Entries(); }
+
+TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic) {
+  std::unique_ptr<TryCatch> entry(new TryCatch());
+  entry->type = classType;
+  entry->manualFunc = std::move(func);
+  entry->name = std::move(name);
+  entry->isStatic = isStatic;
+  auto& entries = Entries();
+  entries.push_back(std::move(entry));
+  TryCatch& created = *entries.back();
+  const std::size_t n = entries.size();
+  if (n > funcList().size()) {
+    host_log::LogError("TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
+  } else {
+    created.luaCsFunc = funcList()[n - 1];
+  }
+  return created;
+}
+
+int TryCatch::_luaCsFunc(lua_State* state) noexcept {
+  L = state;
+  ret = 0;
+  std::string message;
+  try {
+    manualFunc(*this);
+    return ret;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "unknown failure";
+  }
+  try {
+    host_log::Log(BadArgumentText(state, 1, message) + "(" + type + "." + name + ")");
+  } catch (...) {
+    // Logging itself failed (out of memory); the call still returns nothing.
+  }
+  return 0;
+}
+
+std::string BadArgumentText(lua_State* L, int arg, const std::string& message) {
+  luaL_where(L, 1);
+  std::string where = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  lua_Debug ar;
+  std::memset(&ar, 0, sizeof ar);
+  if (!lua_getstack(L, 0, &ar)) {
+    return where + "bad argument #" + std::to_string(arg) + " (" + message + ")";
+  }
+  lua_getinfo(L, "n", &ar);
+  const char* fname = ar.name ? ar.name : "?";
+  if (ar.namewhat && std::strcmp(ar.namewhat, "method") == 0) {
+    --arg;
+    if (arg == 0) return where + "calling '" + fname + "' on bad self (" + message + ")";
+  }
+  return where + "bad argument #" + std::to_string(arg) + " to '" + fname + "' (" + message + ")";
+}
+
+}  // namespace hestrel

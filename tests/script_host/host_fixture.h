@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "script_host/lua_file_utils.h"
+#include "script_host/lua_manager.h"
+#include "script_host/script_bundle.h"
+#include "script_host/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace hestrel::test {
+
+// A host with a fresh file source in bundle mode and a library folder of its
+// own; scripts go in through in-memory bundles named "lua".
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LuaLoader::Destroy();
+    LuaLoader::Create();
+    LuaLoader::inst->beZip = true;
+  }
+
+  void TearDown() override {
+    manager.reset();
+    LuaLoader::Destroy();
+  }
+
+  // Scripts keyed by their path below the bundle folder, without extension.
+  static MemoryScriptBundle Bundle(const std::map<std::string, std::string>& scripts) {
+    MemoryScriptBundle bundle;
+    for (const auto& [path, code] : scripts) bundle.Add("assets/build/lua/" + path + ".bytes", code);
+    return bundle;
+  }
+
+  void AddHall(const std::map<std::string, std::string>& scripts) {
+    auto bundle = Bundle(scripts);
+    LuaLoader::inst->AddSearchBundle("lua", bundle, false);
+  }
+
+  void AddModule(const std::map<std::string, std::string>& scripts) {
+    auto bundle = Bundle(scripts);
+    LuaLoader::inst->AddSearchBundle("lua", bundle, true);
+  }
+
+  void Start() {
+    manager = std::make_unique<LuaManager>();
+    manager->libraryFolder = libs.path().string();
+    manager->Awake();
+  }
+
+  // Runs `code` and gives tostring of its first result, or "error: " and the
+  // message.
+  std::string Eval(const std::string& code) {
+    lua_State* L = manager->state();
+    const int top = lua_gettop(L);
+    std::string out;
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+      out = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    } else {
+      lua_getglobal(L, "tostring");
+      lua_insert(L, -2);
+      lua_call(L, 1, 1);
+      out = lua_tostring(L, -1);
+    }
+    lua_settop(L, top);
+    return out;
+  }
+
+  TempDir libs;
+  LogCapture log;
+  std::unique_ptr<LuaManager> manager;
+};
+
+}  // namespace hestrel::test

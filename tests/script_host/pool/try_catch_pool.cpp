@@ -1,0 +1,129 @@
+// The trampoline pool is process-wide and entries are never released, so
+// this program owns all 100 of them. The tests run in file order and share
+// the pool.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "script_host/try_catch.h"
+#include "script_host/log_capture.h"
+
+namespace hestrel::test {
+namespace {
+
+class TryCatchPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L = luaL_newstate();
+    luaL_openlibs(L);
+  }
+  void TearDown() override { lua_close(L); }
+
+  void Register(const TryCatch& entry, const char* global) {
+    ASSERT_NE(entry.luaCsFunc, nullptr);
+    lua_pushcfunction(L, entry.luaCsFunc);
+    lua_setglobal(L, global);
+  }
+
+  std::string Run(const char* code) {
+    if (luaL_dostring(L, code) != 0) {
+      std::string error = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return "error: " + error;
+    }
+    return "ok";
+  }
+
+  lua_State* L = nullptr;
+  LogCapture log;
+};
+
+TEST_F(TryCatchPoolTest, MemberReceivesItsOwnDataAndPushesResults) {
+  TryCatch::classType = "Engine.Transform";
+  std::string seenName;
+  auto& add = TryCatch::Create(
+      [&](TryCatchInfo& info) {
+        seenName = info.type + "." + info.name;
+        lua_pushnumber(TryCatch::L, lua_tonumber(TryCatch::L, 1) + lua_tonumber(TryCatch::L, 2));
+        TryCatch::ret = 1;
+      },
+      "Add", true);
+  auto& twice = TryCatch::Create(
+      [](TryCatchInfo&) {
+        lua_pushinteger(TryCatch::L, 1);
+        lua_pushinteger(TryCatch::L, 2);
+        TryCatch::ret = 2;
+      },
+      "Twice", true);
+  EXPECT_EQ(add.luaCsFunc, TryCatch::funcList()[0]);
+  EXPECT_EQ(twice.luaCsFunc, TryCatch::funcList()[1]);
+  Register(add, "Add");
+  Register(twice, "Twice");
+  EXPECT_EQ(Run("assert(Add(2, 3) == 5) local a, b = Twice() assert(a == 1 and b == 2)"), "ok");
+  EXPECT_EQ(seenName, "Engine.Transform.Add");
+}
+
+TEST_F(TryCatchPoolTest, ThrowingMemberLogsOneLineAndTheScriptGoesOn) {
+  TryCatch::classType = "Engine.UI.Text";
+  auto& setText = TryCatch::Create(
+      [](TryCatchInfo&) {
+        lua_pushinteger(TryCatch::L, 99);  // pushed before failing: must not leak out
+        throw std::runtime_error("text is locked");
+      },
+      "SetText", false);
+  Register(setText, "SetText");
+  log.lines.clear();
+  EXPECT_EQ(Run("local n = select('#', SetText({}, 'x')) assert(n == 0, n) after = true"), "ok");
+  lua_getglobal(L, "after");
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].level, host_log::Level::Log);
+  const std::string& line = log.lines[0].text;
+  EXPECT_NE(line.find("bad argument #1 to 'SetText' (text is locked)"), std::string::npos) << line;
+  EXPECT_EQ(line.rfind("[string \"local n = select"), 0u) << line;
+  EXPECT_TRUE(line.ends_with("(Engine.UI.Text.SetText)")) << line;
+}
+
+TEST_F(TryCatchPoolTest, StaticSelfIsNullWithoutTouchingTheStack) {
+  const void* seen = &seen;
+  int topBefore = -1;
+  int topAfter = -1;
+  auto& probe = TryCatch::Create(
+      [&](TryCatchInfo& info) {
+        topBefore = lua_gettop(TryCatch::L);
+        seen = info.Self();
+        topAfter = lua_gettop(TryCatch::L);
+      },
+      "Probe", true);
+  Register(probe, "Probe");
+  EXPECT_EQ(Run("Probe(io.stdout)"), "ok");
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(topBefore, 1);
+  EXPECT_EQ(topAfter, 1);
+}
+
+TEST_F(TryCatchPoolTest, HundredthEntryTakesTheLastFunctionAndTheNextIsUnbound) {
+  while (TryCatch::list().size() < TryCatch::kPoolSize - 1) {
+    TryCatch::Create([](TryCatchInfo&) {}, "Filler", true);
+  }
+  log.lines.clear();
+  int called = 0;
+  auto& last = TryCatch::Create([&](TryCatchInfo&) { ++called; }, "Last", true);
+  EXPECT_EQ(last.luaCsFunc, TryCatch::funcList()[99]);
+  EXPECT_TRUE(log.lines.empty());
+  Register(last, "Last");
+  EXPECT_EQ(Run("Last()"), "ok");
+  EXPECT_EQ(called, 1);
+
+  auto& extra = TryCatch::Create([](TryCatchInfo&) {}, "Extra", true);
+  EXPECT_EQ(extra.luaCsFunc, nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].level, host_log::Level::Error);
+  EXPECT_EQ(log.lines[0].text, "TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
+  EXPECT_EQ(TryCatch::list().size(), 101u);
+  EXPECT_EQ(TryCatch::list()[100].get(), &extra);
+}
+
+}  // namespace
+}  // namespace hestrel::test
