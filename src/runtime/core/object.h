@@ -25,7 +25,6 @@ class Object {
   explicit Object(std::string name);
   virtual ~Object();
 
-  Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   const std::string& name() const { return name_; }
@@ -35,6 +34,15 @@ class Object {
   std::int64_t instance_id() const { return instance_id_; }
 
   const std::shared_ptr<detail::ObjectSlot>& slot() const { return slot_; }
+
+ protected:
+  // A copy is a new object: same name, fresh identity and liveness slot.
+  Object(const Object& other) : Object(other.name_) {}
+
+  // Handles answer "destroyed" from here on, though the memory may live on
+  // until the end of the frame (so a callback that destroys its own object
+  // can still return safely).
+  void Expire() { slot_->object = nullptr; }
 
  private:
   std::string name_;

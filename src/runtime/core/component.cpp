@@ -1,0 +1,82 @@
+#include "runtime/core/component.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "runtime/core/game_object.h"
+#include "runtime/core/world.h"
+
+namespace hestrel {
+
+Component::~Component() = default;
+
+Transform* Component::transform() const { return game_object_ ? game_object_->transform() : nullptr; }
+
+std::string Component::TypeName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  // Unqualified: "hestrel::ui::Image" -> "Image".
+  if (auto pos = name.rfind("::"); pos != std::string::npos) name.erase(0, pos + 2);
+  return name;
+}
+
+Behaviour::~Behaviour() = default;
+
+void Behaviour::set_enabled(bool on) {
+  if (World* w = World::current(); w && gameObject())
+    w->SetEnabled(this, on);
+  else
+    enabled_ = on;
+}
+
+void Behaviour::Update() {
+  if (World* w = World::current()) w->DropFromPhase(this, 0);
+}
+void Behaviour::LateUpdate() {
+  if (World* w = World::current()) w->DropFromPhase(this, 1);
+}
+void Behaviour::FixedUpdate() {
+  if (World* w = World::current()) w->DropFromPhase(this, 2);
+}
+void Behaviour::OnGUI() {
+  if (World* w = World::current()) w->DropFromPhase(this, 3);
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
+  World* w = World::current();
+  if (!w) return {};
+  return w->StartRoutine(this, std::move(routine), std::move(name), nullptr);
+}
+
+void Behaviour::StopRoutine(const RoutineHandle& routine) {
+  if (World* w = World::current()) w->StopRoutine(routine.state().get());
+}
+
+void Behaviour::StopRoutine(std::string_view name) {
+  if (World* w = World::current()) w->StopRoutines(this, name, false);
+}
+
+void Behaviour::StopAllRoutines() {
+  if (World* w = World::current()) w->StopRoutines(this, {}, true);
+}
+
+void Behaviour::OnMessage(std::string name, MessageHandler handler) {
+  if (!handlers_) handlers_ = std::make_unique<std::unordered_map<std::string, MessageHandler>>();
+  (*handlers_)[std::move(name)] = std::move(handler);
+}
+
+bool Behaviour::ReceiveMessage(std::string_view name, const std::any& arg) {
+  if (!handlers_) return false;
+  auto it = handlers_->find(std::string(name));
+  if (it == handlers_->end() || !it->second) return false;
+  auto fn = it->second;  // the handler may replace itself
+  fn(arg);
+  return true;
+}
+
+}  // namespace hestrel
