@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include "runtime/core/log.h"
 
 namespace hestrel::detail {
 
-// Goes to the engine log once it is in place; stderr until then.
-void ReportError(std::string_view message) { fmt::print(stderr, "[Error] {}\n", message); }
+void ReportError(std::string_view message) { Log::Error(message); }
 
-void ReportWarning(std::string_view message) { fmt::print(stderr, "[Warning] {}\n", message); }
+void ReportWarning(std::string_view message) { Log::Warning(message); }
 
 void ReportException(std::string_view where, std::exception_ptr error) {
   try {

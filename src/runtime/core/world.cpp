@@ -6,6 +6,8 @@
 
 #include "runtime/core/component.h"
 #include "runtime/core/game_object.h"
+#include "runtime/core/input.h"
+#include "runtime/core/log.h"
 #include "runtime/core/report.h"
 #include "runtime/core/transform.h"
 
@@ -406,6 +408,7 @@ void World::Step(double unscaled_dt) {
   time_.delta_time = std::min(unscaled_dt, time_.maximum_delta_time) * time_.time_scale;
   time_.time += time_.delta_time;
 
+  Log::DeliverPending();
   RunHooks(FramePhase::BeginFrame);
   RunLoads();
   RunStarts();
@@ -418,6 +421,7 @@ void World::Step(double unscaled_dt) {
   ResumeRoutines(Pass::EndOfFrame);
   RunDestroys();
   RunHooks(FramePhase::EndFrame);
+  Input::EndFrame();  // what was pressed or released showed for this frame only
   in_frame_ = false;
 
   std::erase_if(routines_, [](auto& s) { return s->finished; });
