@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "script_host/host_log.h"
-#include "script_host/host_settings.h"
+#include "base/util.h"
+#include "base/app_const.h"
 
 namespace hestrel {
 namespace {
@@ -82,7 +82,7 @@ void LuaFileUtils::AddSearchBundle(std::string_view name, ScriptBundle& bundle, 
     const std::size_t at = path.find(marker);
     if (at == std::string::npos) {
       // Not under the bundle's own folder: there is no key to file it under.
-      host_log::LogWarning("AddSearchBundle skips " + path + ": not under " + marker);
+      Util::LogWarning("AddSearchBundle skips " + path + ": not under " + marker);
       continue;
     }
     std::string key = ReplaceAll(path.substr(at + marker.size()), ".bytes", ".lua");
@@ -108,7 +108,7 @@ std::optional<std::string> LuaFileUtils::ReadFile(std::string_view fileName, boo
   // Folders are read by the path as found: lower-casing it would miss the
   // mixed-case script roots on a case-sensitive file system.
   const std::string full = GetFullPathFileName(fileName);
-  isModulePath = !full.empty() && Lower(full).find(Lower(host_settings::GamePath())) != std::string::npos;
+  isModulePath = !full.empty() && Lower(full).find(Lower(AppConst::Get().GamePath)) != std::string::npos;
   if (full.empty() || !FileExists(full)) return std::nullopt;
   return ReadWholeFile(full);
 }
@@ -133,10 +133,10 @@ std::string LuaFileUtils::FindFileError(std::string_view fileName) const {
   if (beZip) {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos || slash == 0) {
-      text += "\n\tno file '" + name + ".lua' in lua" + host_settings::ExtName();
+      text += "\n\tno file '" + name + ".lua' in lua" + AppConst::Get().ExtName;
     } else {
       text += "\n\tno file '" + name.substr(slash + 1) + ".lua' in lua_" +
-              ReplaceAll(name.substr(0, slash), "/", "_") + host_settings::ExtName();
+              ReplaceAll(name.substr(0, slash), "/", "_") + AppConst::Get().ExtName;
     }
   }
   return text;
@@ -172,7 +172,7 @@ std::unique_ptr<LuaLoader>& LoaderSlot() {
 }
 }  // namespace
 
-LuaLoader::LuaLoader() : LuaFileUtils(host_settings::LuaBundleMode()) { Instance = this; }
+LuaLoader::LuaLoader() : LuaFileUtils(AppConst::Get().LuaBundleMode) { Instance = this; }
 
 LuaLoader::~LuaLoader() {
   if (inst == this) inst = nullptr;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "script_host/host_settings.h"
+#include "base/app_const.h"
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_wrap_compatible.h"
 #include "script_host/native_libs.h"
@@ -88,8 +88,8 @@ void LuaManager::InitStart() {
 
 void LuaManager::InitLuaPath() {
   if (!LuaFileUtils::Instance || LuaFileUtils::Instance->beZip) return;
-  AddSearchPath(host_settings::ClientLuaRoot());
-  AddSearchPath(host_settings::FrameworkRoot());
+  AddSearchPath(AppConst::Get().ClientLuaRoot);
+  AddSearchPath(AppConst::Get().FrameworkRoot);
 }
 
 void LuaManager::AddSearchPath(std::string path) {
@@ -118,7 +118,7 @@ void LuaManager::InitGameLuaPath() {
     RemoveSearchPath(previous);
   }
   std::error_code ec;
-  const std::string game = host_settings::GamePath();
+  const std::string game = AppConst::Get().GamePath;
   if (std::filesystem::is_directory(game, ec)) {
     lastGameLuaPath = game + "/Script";
     AddSearchPath(*lastGameLuaPath);

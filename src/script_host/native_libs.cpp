@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "script_host/host_log.h"
+#include "base/util.h"
 
 extern "C" {
 int luaopen_lpeg(lua_State* L);
@@ -67,7 +67,7 @@ lua_CFunction FindOptional(const OptionalLib& lib, const std::string& folder) {
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
-    host_log::LogWarning(std::string("Native library ") + lib.requireName + " failed to load: " + dlerror());
+    Util::LogWarning(std::string("Native library ") + lib.requireName + " failed to load: " + dlerror());
     return nullptr;
   }
   auto* fn = reinterpret_cast<lua_CFunction>(dlsym(handle, lib.symbol));
@@ -151,7 +151,7 @@ bool OpenLibs(lua_State* L, const std::string& libraryFolder, std::string& error
     const OptionalLib& lib = OptionalLibs()[i];
     plan.optional[i] = FindOptional(lib, libraryFolder);
     if (!plan.optional[i]) {
-      host_log::LogWarning(std::string("Native library ") + lib.requireName + " is not present: require('" +
+      Util::LogWarning(std::string("Native library ") + lib.requireName + " is not present: require('" +
                            lib.requireName + "') will fail");
     }
   }
@@ -211,7 +211,7 @@ void ApplySafeForm(lua_State* L, const std::vector<std::string>& searchPaths,
   lua_pushcfunction(L, ApplySafeFormBody);
   lua_pushlightuserdata(L, &form);
   if (lua_pcall(L, 1, 0, 0) != 0) {
-    host_log::LogError(std::string("Safe package paths not applied: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
+    Util::LogError(std::string("Safe package paths not applied: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
     lua_pop(L, 1);
   }
 }

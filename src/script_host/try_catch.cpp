@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "script_host/host_log.h"
+#include "base/util.h"
 
 namespace hestrel {
 namespace {
@@ -53,7 +53,7 @@ TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic)
   TryCatch& created = *entries.back();
   const std::size_t n = entries.size();
   if (n > funcList().size()) {
-    host_log::LogError("TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
+    Util::LogError("TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
   } else {
     created.luaCsFunc = funcList()[n - 1];
   }
@@ -73,7 +73,7 @@ int TryCatch::_luaCsFunc(lua_State* state) noexcept {
     message = "unknown failure";
   }
   try {
-    host_log::Log(BadArgumentText(state, 1, message) + "(" + type + "." + name + ")");
+    Util::Log(BadArgumentText(state, 1, message) + "(" + type + "." + name + ")");
   } catch (...) {
     // Logging itself failed (out of memory); the call still returns nothing.
   }

@@ -9,10 +9,22 @@
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_manager.h"
 #include "script_host/script_bundle.h"
-#include "script_host/log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace hestrel::test {
+
+// The messages of the captured Util lines with `tag` ("[Log]", "[Warn]",
+// "[Error]"), without their stamp and tag.
+inline std::vector<std::string> Messages(const LogCapture& log, std::string_view tag) {
+  std::vector<std::string> out;
+  const std::string marker = "\t" + std::string(tag);
+  for (const auto& text : log.texts()) {
+    const std::size_t at = text.find(marker);
+    if (at != std::string::npos) out.push_back(text.substr(at + marker.size()));
+  }
+  return out;
+}
 
 // A host with a fresh file source in bundle mode and a library folder of its
 // own; scripts go in through in-memory bundles named "lua".

@@ -25,7 +25,7 @@ TEST(LuaFileUtilsTest, AddSearchBundleDerivesKeysFromThePathAfterTheBundleFolder
   EXPECT_TRUE(files.moduleZipMap.empty());
   EXPECT_TRUE(bundle.unloaded());
   EXPECT_TRUE(bundle.loaded().empty());
-  const auto skipped = log.Texts(host_log::Level::Warning);
+  const auto skipped = Messages(log, "[Warn]");
   ASSERT_EQ(skipped.size(), 2u);
   EXPECT_NE(skipped[0].find("assets/other/readme.txt"), std::string::npos);
   EXPECT_NE(skipped[1].find("lua/top.bytes"), std::string::npos);

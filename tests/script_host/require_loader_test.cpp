@@ -120,7 +120,7 @@ TEST_F(RequireTest, NativeLibrariesAreRequirable) {
 
 TEST_F(RequireTest, AbsentProtocolLibrariesAreNamedOnceAndNotFound) {
   Start();
-  const auto warnings = log.Texts(host_log::Level::Warning);
+  const auto warnings = Messages(log, "[Warn]");
   for (const char* name : {"pb", "sproto.core", "protobuf.c"}) {
     SCOPED_TRACE(name);
     int mentions = 0;
@@ -134,7 +134,7 @@ TEST_F(RequireTest, ProtocolLibraryInTheLibraryFolderIsOpened) {
   std::filesystem::copy_file(HESTREL_TEST_FAKE_PB, libs / "pb.so");
   Start();
   EXPECT_EQ(Eval("return require('pb').version()"), "fake pb");
-  for (const auto& w : log.Texts(host_log::Level::Warning)) EXPECT_EQ(w.find("('pb')"), std::string::npos) << w;
+  for (const auto& w : Messages(log, "[Warn]")) EXPECT_EQ(w.find("('pb')"), std::string::npos) << w;
 }
 
 class SafeFormTest : public HostTest {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "script_host/try_catch.h"
-#include "script_host/log_capture.h"
+#include "script_host/host_fixture.h"
 
 namespace hestrel::test {
 namespace {
@@ -72,14 +72,15 @@ TEST_F(TryCatchPoolTest, ThrowingMemberLogsOneLineAndTheScriptGoesOn) {
       },
       "SetText", false);
   Register(setText, "SetText");
-  log.lines.clear();
+  log.Clear();
   EXPECT_EQ(Run("local n = select('#', SetText({}, 'x')) assert(n == 0, n) after = true"), "ok");
   lua_getglobal(L, "after");
   EXPECT_TRUE(lua_toboolean(L, -1));
   lua_pop(L, 1);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].level, host_log::Level::Log);
-  const std::string& line = log.lines[0].text;
+  ASSERT_EQ(log.texts().size(), 1u);
+  const auto logged = Messages(log, "[Log]");
+  ASSERT_EQ(logged.size(), 1u);
+  const std::string& line = logged[0];
   EXPECT_NE(line.find("bad argument #1 to 'SetText' (text is locked)"), std::string::npos) << line;
   EXPECT_EQ(line.rfind("[string \"local n = select"), 0u) << line;
   EXPECT_TRUE(line.ends_with("(Engine.UI.Text.SetText)")) << line;
@@ -107,20 +108,20 @@ TEST_F(TryCatchPoolTest, HundredthEntryTakesTheLastFunctionAndTheNextIsUnbound) 
   while (TryCatch::list().size() < TryCatch::kPoolSize - 1) {
     TryCatch::Create([](TryCatchInfo&) {}, "Filler", true);
   }
-  log.lines.clear();
+  log.Clear();
   int called = 0;
   auto& last = TryCatch::Create([&](TryCatchInfo&) { ++called; }, "Last", true);
   EXPECT_EQ(last.luaCsFunc, TryCatch::funcList()[99]);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.texts().empty());
   Register(last, "Last");
   EXPECT_EQ(Run("Last()"), "ok");
   EXPECT_EQ(called, 1);
 
   auto& extra = TryCatch::Create([](TryCatchInfo&) {}, "Extra", true);
   EXPECT_EQ(extra.luaCsFunc, nullptr);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].level, host_log::Level::Error);
-  EXPECT_EQ(log.lines[0].text, "TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
+  ASSERT_EQ(log.texts().size(), 1u);
+  EXPECT_EQ(Messages(log, "[Error]"),
+            std::vector<std::string>{"TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81"});
   EXPECT_EQ(TryCatch::list().size(), 101u);
   EXPECT_EQ(TryCatch::list()[100].get(), &extra);
 }
