@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stack>
+#include <utility>
+#include <vector>
+
+namespace kesh {
+
+// First-in-first-out queue under one lock, with an auto-reset event that each
+// Add signals once (also when nobody waits), so a wait may end early with
+// nothing to take.
+template <class T>
+class BlockingCollection {
+ public:
+  void Add(T item) {
+    {
+      std::lock_guard guard(_lock);
+      _items.push_back(std::move(item));
+      _signalled = true;
+    }
+    _event.notify_one();
+  }
+
+  // Never waits.
+  std::optional<T> Take() {
+    std::lock_guard guard(_lock);
+    return TakeLocked();
+  }
+
+  std::optional<T> TryTake(int milliseconds) {
+    std::unique_lock guard(_lock);
+    if (auto item = TakeLocked()) return item;
+    bool came = _event.wait_for(guard, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                                [this] { return _signalled; });
+    if (!came) return std::nullopt;
+    _signalled = false;
+    return TakeLocked();
+  }
+
+  std::size_t Count() const {
+    std::lock_guard guard(_lock);
+    return _items.size();
+  }
+
+ private:
+  std::optional<T> TakeLocked() {
+    if (_items.empty()) return std::nullopt;
+    T item = std::move(_items.front());
+    _items.pop_front();
+    return item;
+  }
+
+  mutable std::mutex _lock;
+  std::condition_variable _event;
+  bool _signalled = false;
+  std::deque<T> _items;
+};
+
+// Last-in-first-out stack under one lock.
+template <class T>
+class ConcurrentStack {
+ public:
+  std::size_t Count() const {
+    std::lock_guard guard(_lock);
+    return _items.size();
+  }
+  void Push(T item) {
+    std::lock_guard guard(_lock);
+    _items.push_back(std::move(item));
+  }
+  std::optional<T> TryPop() {
+    std::lock_guard guard(_lock);
+    if (_items.empty()) return std::nullopt;
+    T item = std::move(_items.back());
+    _items.pop_back();
+    return item;
+  }
+
+ private:
+  mutable std::mutex _lock;
+  std::vector<T> _items;
+};
+
+}  // namespace kesh

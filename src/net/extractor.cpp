@@ -1,0 +1,45 @@
+#include "net/extractor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/log.h"
+
+namespace kesh {
+
+PackerError Extractor::Process(CircularBuffer& ring, int& count) {
+  while (true) {
+    if (!_headerExtracted) {
+      if (ring.ReadableSize() < 2) return PackerError::Running;
+      const std::uint8_t* at = ring.Buffer.data() + ring.Head;
+      const auto length = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+      if (length > PackageMaxSize) {
+        Logger::Ins()->Warn("Processing buffer size : {0} bytes,  bigger than {1} bytes!", length, PackageMaxSize);
+        return PackerError::Failed;
+      }
+      _packageLen = length;
+      _body.assign(length, 0);
+      ring.MoveByRead(2);
+      _headerExtracted = true;
+    }
+    const std::size_t take = std::min<std::size_t>(_packageLen - _alreadyExtractedLen, ring.ReadableSize());
+    if (take > 0) {
+      std::memcpy(_body.data() + _alreadyExtractedLen, ring.Buffer.data() + ring.Head, take);
+      ring.MoveByRead(take);
+      _alreadyExtractedLen = static_cast<std::uint16_t>(_alreadyExtractedLen + take);
+    }
+    if (_alreadyExtractedLen < _packageLen) return PackerError::Running;
+    ++count;
+    Packages.push_back(std::move(_body));
+    Reset();
+  }
+}
+
+void Extractor::Reset() {
+  _headerExtracted = false;
+  _packageLen = 0;
+  _body = {};
+  _alreadyExtractedLen = 0;
+}
+
+}  // namespace kesh

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "net/circular_buffer.h"
+
+namespace kesh {
+
+enum class PackerError : std::uint8_t { Success = 0, Running = 1, Failed = 2 };
+
+// Cuts length-prefixed frames out of the receive ring. A frame body may
+// arrive over any number of receives; the ring never needs to hold it whole.
+class Extractor {
+ public:
+  explicit Extractor(std::uint16_t packageMaxSize) : PackageMaxSize(packageMaxSize) {}
+
+  // Consumes every readable byte but at most one byte of a split length
+  // field; complete bodies (countdown byte first) go to Packages.
+  PackerError Process(CircularBuffer& ring, int& count);
+  void Reset();
+
+  std::uint16_t PackageMaxSize;
+  std::deque<std::vector<std::uint8_t>> Packages;
+
+ private:
+  bool _headerExtracted = false;
+  std::uint16_t _packageLen = 0;
+  std::vector<std::uint8_t> _body;
+  std::uint16_t _alreadyExtractedLen = 0;
+};
+
+}  // namespace kesh

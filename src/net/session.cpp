@@ -1,0 +1,384 @@
+#include "net/session.h"
+
+#include <stdexcept>
+
+#include "net/framing.h"
+#include "net/log.h"
+#include "net/loop.h"
+
+namespace kesh {
+
+namespace {
+
+// Reads the fixed fields of a joined message; running short is a read error.
+class MessageReader {
+ public:
+  explicit MessageReader(const Bytes& message) : _message(message) {}
+  std::uint8_t U8() {
+    Need(1);
+    return _message[_at++];
+  }
+  std::uint16_t U16() {
+    Need(2);
+    auto value = static_cast<std::uint16_t>(_message[_at] | (_message[_at + 1] << 8));
+    _at += 2;
+    return value;
+  }
+  Bytes Rest() const { return Bytes(_message.begin() + static_cast<std::ptrdiff_t>(_at), _message.end()); }
+
+ private:
+  void Need(std::size_t n) const {
+    if (_message.size() - _at < n) throw std::out_of_range("Message too short for its pattern");
+  }
+  const Bytes& _message;
+  std::size_t _at = 0;
+};
+
+void PutU16(Bytes& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xff));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+SocketAsyncEventArgsPool& SocketAsyncEventArgsPool::Ins() {
+  static SocketAsyncEventArgsPool pool;
+  return pool;
+}
+
+std::unique_ptr<SendContext> SocketAsyncEventArgsPool::Pop() {
+  if (auto context = _stack.TryPop()) return std::move(*context);
+  return std::make_unique<SendContext>();
+}
+
+void SocketAsyncEventArgsPool::Push(std::unique_ptr<SendContext> context) {
+  if (!context) return;
+  context->UserToken = nullptr;
+  context->Buffer.clear();
+  if (_stack.Count() < MaxKept) _stack.Push(std::move(context));
+}
+
+Session::Session(std::unique_ptr<ITransport> socket, std::uint16_t id, std::shared_ptr<IDispatcher> dispatcher,
+                 Loop& loop)
+    : _dispatcher(dispatcher ? std::move(dispatcher) : std::make_shared<DefaultDispatcher>()),
+      _watch(loop.Clock()),
+      _id(id),
+      _socket(std::move(socket)),
+      _loop(&loop) {
+  _watch.Start();
+}
+
+Session::~Session() = default;
+
+SessionPtr Session::Create(std::unique_ptr<ITransport> socket, std::uint16_t id,
+                           std::shared_ptr<IDispatcher> dispatcher, Loop& loop) {
+  return SessionPtr(new Session(std::move(socket), id, std::move(dispatcher), loop));
+}
+
+SessionPtr Session::Create(std::unique_ptr<ITransport> socket, std::uint16_t id,
+                           std::shared_ptr<IDispatcher> dispatcher) {
+  return Create(std::move(socket), id, std::move(dispatcher), Loop::Ins());
+}
+
+std::string Session::Name() const { return Compose("{0}:{1}", "Session", _id); }
+
+void Session::Start() {
+  if (_started) return;  // a session opens once
+  _started = true;
+  _closeFlag.exchange(0, std::memory_order_acq_rel);
+  ReceiveNext();
+  _dispatcher->OnOpen(shared_from_this());
+}
+
+void Session::Close(SessionCloseReason reason) {
+  int open = 0;
+  if (!_closeFlag.compare_exchange_strong(open, 1, std::memory_order_acq_rel)) return;
+  try {
+    if (_socket) _socket->Close();
+  } catch (const std::exception& error) {
+    Logger::Ins()->Exception("Close", error);
+  }
+  auto self = shared_from_this();
+  _loop->Enqueue([self, reason] { self->_dispatcher->OnClose(self, reason); });
+}
+
+void Session::Send(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
+  if (Closed() || message.empty()) {
+    if (completion) completion(false);
+    return;
+  }
+  std::unique_ptr<SendContext> context = SocketAsyncEventArgsPool::Ins().Pop();
+  if (!Framing::Cut(message, context->Buffer)) {
+    // The countdown byte cannot express it; refused rather than corrupted.
+    Logger::Ins()->Error("Message of {0} bytes needs more than {1} slices, not sent!", message.size(),
+                         Framing::MaxSlices);
+    SocketAsyncEventArgsPool::Ins().Push(std::move(context));
+    if (completion) completion(false);
+    return;
+  }
+  context->UserToken = std::move(completion);
+  SendContext* raw = context.get();
+  std::span<const std::uint8_t> bytes(raw->Buffer);
+  // The handler owns the context (and with it the bytes) until it runs.
+  auto shared = std::make_shared<std::unique_ptr<SendContext>>(std::move(context));
+  auto self = shared_from_this();
+  try {
+    bool started = _socket->Send(bytes, [self, shared](SocketError error) {
+      self->OnSendCompleted(std::move(*shared), error);
+    });
+    if (!started) {
+      Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
+      SocketAsyncEventArgsPool::Ins().Push(std::move(*shared));
+    }
+  } catch (const std::exception& error) {
+    Logger::Ins()->Exception("Send", error);
+    Close(SessionCloseReason::WriteError);
+  }
+}
+
+void Session::OnSendCompleted(std::unique_ptr<SendContext> context, SocketError error) {
+  const bool ok = error == SocketError::Success;
+  auto shared = std::make_shared<std::unique_ptr<SendContext>>(std::move(context));
+  _loop->Enqueue([shared, ok] {
+    auto& ctx = *shared;
+    auto completion = std::move(ctx->UserToken);
+    SocketAsyncEventArgsPool::Ins().Push(std::move(ctx));
+    if (completion) completion(ok);
+  });
+  if (!ok) {
+    Logger::Ins()->Warn(SocketErrorName(error));
+    Close(SessionCloseReason::WriteError);
+  }
+}
+
+void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler) {
+  if (data.empty()) {
+    if (handler) handler(Result(4));
+    return;
+  }
+  const std::uint16_t serial = ++_serialSeed;
+  if (_requests.count(serial)) {
+    if (handler) handler(Result(5));
+    return;
+  }
+  _requests.emplace(serial, handler);
+  Bytes message;
+  message.reserve(data.size() + 3);
+  message.push_back(static_cast<std::uint8_t>(Pattern::Request));
+  PutU16(message, serial);
+  message.insert(message.end(), data.begin(), data.end());
+  std::weak_ptr<Session> weak = weak_from_this();
+  Send(message, [weak, serial, handler](bool ok) {
+    if (ok) return;
+    // The request never left: forget it, so no late response can answer it
+    // a second time.
+    if (auto self = weak.lock()) self->_requests.erase(serial);
+    if (handler) handler(Result(2));
+  });
+}
+
+void Session::Push(std::span<const std::uint8_t> data, std::function<void(bool)> completion) {
+  Bytes message;
+  message.reserve(data.size() + 1);
+  message.push_back(static_cast<std::uint8_t>(Pattern::Push));
+  message.insert(message.end(), data.begin(), data.end());
+  Send(message, std::move(completion));
+}
+
+void Session::Response(std::uint16_t err, std::uint16_t serial, std::span<const std::uint8_t> data,
+                       std::function<void(bool)> completion) {
+  Bytes message;
+  message.reserve(data.size() + 5);
+  message.push_back(static_cast<std::uint8_t>(Pattern::Response));
+  PutU16(message, serial);
+  PutU16(message, err);
+  message.insert(message.end(), data.begin(), data.end());
+  Send(message, std::move(completion));
+}
+
+void Session::Pong(std::uint8_t serial) {
+  const std::uint8_t message[] = {static_cast<std::uint8_t>(Pattern::Pong), serial};
+  Send(message, {});
+}
+
+void Session::Sub(std::string_view subject) {
+  Bytes message;
+  message.reserve(subject.size() + 1);
+  message.push_back(static_cast<std::uint8_t>(Pattern::Sub));
+  // 7-bit ASCII; every other character (one per UTF-16 unit, as the
+  // servers count them) becomes '?'.
+  for (std::size_t i = 0; i < subject.size();) {
+    auto u = static_cast<unsigned char>(subject[i]);
+    if (u < 0x80) {
+      message.push_back(u);
+      ++i;
+      continue;
+    }
+    std::size_t length = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+    message.push_back('?');
+    if (length == 4) message.push_back('?');
+    i += length;
+    while (i < subject.size() && (static_cast<unsigned char>(subject[i]) & 0xC0) == 0x80) ++i;
+  }
+  Send(message, {});
+}
+
+void Session::Ping(std::function<void(std::int32_t)> handler) {
+  const std::uint8_t serial = ++_pingSerialSeed;
+  if (_pings.count(serial)) return;
+  _pings.emplace(serial, PingInfo{_watch.ElapsedMilliseconds(), handler});
+  ++KeepAliveCounter;
+  const std::uint8_t message[] = {static_cast<std::uint8_t>(Pattern::Ping), serial};
+  std::weak_ptr<Session> weak = weak_from_this();
+  Send(message, [weak, serial, handler](bool ok) {
+    if (ok) return;
+    if (auto self = weak.lock()) self->_pings.erase(serial);
+    if (handler) handler(PingFailed);
+  });
+}
+
+void Session::ReceiveNext() {
+  if (Closed()) return;
+  auto self = shared_from_this();
+  _socket->Receive(_receiveBuffer.FreeTail(),
+                   [self](SocketError error, std::size_t bytes) { self->OnReceived(error, bytes); });
+}
+
+void Session::OnReceived(SocketError error, std::size_t bytes) {
+  if (Closed()) return;
+  if (error != SocketError::Success) {
+    Close(SessionCloseReason::ReadError);
+    return;
+  }
+  if (bytes == 0) {
+    Close(SessionCloseReason::ClosedByRemotePeer);
+    return;
+  }
+  if (!_receiveBuffer.MoveByWrite(bytes)) {
+    Close(SessionCloseReason::ReadError);
+    return;
+  }
+  int count = 0;
+  if (_extractor.Process(_receiveBuffer, count) == PackerError::Failed) {
+    Close(SessionCloseReason::PackError);
+    return;
+  }
+  if (_receiveBuffer.Overload()) _receiveBuffer.Arrange();
+  auto self = shared_from_this();
+  _loop->Enqueue([self] { self->DispatchPackages(); });
+}
+
+void Session::DispatchPackages() {
+  while (!Closed() && !_extractor.Packages.empty()) {
+    Bytes body = std::move(_extractor.Packages.front());
+    _extractor.Packages.pop_front();
+    try {
+      DispatchFrame(std::move(body));
+    } catch (const std::exception& error) {
+      Logger::Ins()->Exception("Dispatch", error);
+      Close(SessionCloseReason::ReadError);
+    }
+  }
+  ReceiveNext();
+}
+
+void Session::DispatchFrame(Bytes body) {
+  if (body.empty()) throw std::out_of_range("Frame without countdown");
+  const std::uint8_t countdown = body[0];
+  if (countdown == 0) {
+    Close(SessionCloseReason::PackError);
+    _slices.clear();
+    _sliceBytes = 0;
+    return;
+  }
+  if (_slices.size() >= Framing::MaxSlices || _sliceBytes + body.size() - 1 > Framing::MaxMessage) {
+    // A well-formed sender never gathers more; a peer that never ends its
+    // message must not grow this without bound.
+    Logger::Ins()->Warn("Message bigger than {0} slices, closing!", Framing::MaxSlices);
+    Close(SessionCloseReason::PackError);
+    _slices.clear();
+    _sliceBytes = 0;
+    return;
+  }
+  _sliceBytes += body.size() - 1;
+  body.erase(body.begin());
+  _slices.push_back(std::move(body));
+  if (countdown != 1) return;
+  Bytes message;
+  if (_slices.size() == 1) {
+    message = std::move(_slices.front());
+  } else {
+    message.reserve(_sliceBytes);
+    for (const Bytes& slice : _slices) message.insert(message.end(), slice.begin(), slice.end());
+  }
+  _slices.clear();
+  _sliceBytes = 0;
+  try {
+    DispatchMessage(message);
+  } catch (const std::exception& error) {
+    Logger::Ins()->Exception("Dispatch", error);
+  }
+}
+
+void Session::DispatchMessage(const Bytes& message) {
+  _lastResponseTime = _watch.ElapsedMilliseconds();
+  MessageReader reader(message);
+  const std::uint8_t pattern = reader.U8();
+  if (pattern > 6) return;
+  switch (static_cast<Pattern>(pattern)) {
+    case Pattern::Push:
+      _dispatcher->OnPush(shared_from_this(), reader.Rest());
+      break;
+    case Pattern::Request: {
+      const std::uint16_t serial = reader.U16();
+      std::weak_ptr<Session> weak = weak_from_this();
+      try {
+        _dispatcher->OnRequest(shared_from_this(), reader.Rest(), [weak, serial](const Result& result) {
+          if (auto self = weak.lock()) {
+            static const Bytes none;
+            self->Response(result.Err, serial, result.Data ? *result.Data : none);
+          }
+        });
+      } catch (const std::exception& error) {
+        Response(1, serial, {});
+        Logger::Ins()->Exception("Pattern.Request", error);
+      }
+      break;
+    }
+    case Pattern::Response: {
+      const std::uint16_t serial = reader.U16();
+      const std::uint16_t err = reader.U16();
+      MatchResponse(serial, err, reader.Rest());
+      break;
+    }
+    case Pattern::Ping:
+      Pong(reader.U8());
+      break;
+    case Pattern::Pong: {
+      const std::uint8_t serial = reader.U8();
+      auto found = _pings.find(serial);
+      if (found != _pings.end()) {
+        PingInfo info = std::move(found->second);
+        _pings.erase(found);
+        if (info.Callback) info.Callback(static_cast<std::int32_t>(_watch.ElapsedMilliseconds() - info.PingTime));
+      }
+      if (KeepAliveCounter >= 1) --KeepAliveCounter;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data) {
+  auto found = _requests.find(serial);
+  if (found == _requests.end()) {
+    Logger::Ins()->Warn("{0} not exist in request pool", serial);
+    return;
+  }
+  ResultHandler handler = std::move(found->second);
+  _requests.erase(found);
+  if (handler) handler(Result(err, std::move(data)));
+}
+
+}  // namespace kesh

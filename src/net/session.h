@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/blocking_collection.h"
+#include "net/circular_buffer.h"
+#include "net/clock.h"
+#include "net/dispatcher.h"
+#include "net/extractor.h"
+#include "net/result.h"
+#include "net/transport.h"
+
+namespace kesh {
+
+class Loop;
+
+// A reusable send operation: the framed bytes and the caller's completion.
+struct SendContext {
+  Bytes Buffer;
+  std::function<void(bool)> UserToken;
+};
+
+// Process-wide pool of send contexts; keeps at most 128.
+class SocketAsyncEventArgsPool {
+ public:
+  static constexpr std::size_t MaxKept = 128;
+  static SocketAsyncEventArgsPool& Ins();
+  std::unique_ptr<SendContext> Pop();
+  void Push(std::unique_ptr<SendContext> context);
+  std::size_t Count() const { return _stack.Count(); }
+
+ private:
+  ConcurrentStack<std::unique_ptr<SendContext>> _stack;
+};
+
+// The protocol engine of one connection. Protocol work runs on the loop
+// thread; receive and send completions arrive on socket completion threads.
+// Always held by shared_ptr: every pending handler and loop job keeps the
+// session alive, and the close flag, not freeing, ends it.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  static constexpr std::uint16_t ReceiveBufferSize = 4096;
+  static constexpr std::int32_t PingFailed = 2147483647;
+
+  static SessionPtr Create(std::unique_ptr<ITransport> socket, std::uint16_t id,
+                           std::shared_ptr<IDispatcher> dispatcher, Loop& loop);
+  static SessionPtr Create(std::unique_ptr<ITransport> socket, std::uint16_t id,
+                           std::shared_ptr<IDispatcher> dispatcher);
+  ~Session();
+
+  void Start();
+  void Close(SessionCloseReason reason);
+
+  void Request(std::span<const std::uint8_t> data, ResultHandler handler);
+  void Push(std::span<const std::uint8_t> data, std::function<void(bool)> completion = {});
+  void Response(std::uint16_t err, std::uint16_t serial, std::span<const std::uint8_t> data,
+                std::function<void(bool)> completion = {});
+  void Ping(std::function<void(std::int32_t)> handler);
+  void Pong(std::uint8_t serial);
+  void Sub(std::string_view subject);
+  void Send(std::span<const std::uint8_t> message, std::function<void(bool)> completion);
+
+  std::string Name() const;
+  std::uint16_t Id() const { return _id; }
+  std::int64_t ElapsedSinceLastResponse() const { return _watch.ElapsedMilliseconds() - _lastResponseTime; }
+  std::int32_t KeepAliveCounter = 0;
+  bool Closed() const { return _closeFlag.load(std::memory_order_acquire) == 1; }
+  // The socket while open; none after close.
+  ITransport* UnderlineSocket() const { return Closed() && _started ? nullptr : _socket.get(); }
+
+  std::size_t PendingRequests() const { return _requests.size(); }
+  std::size_t PendingPings() const { return _pings.size(); }
+
+ private:
+  Session(std::unique_ptr<ITransport> socket, std::uint16_t id, std::shared_ptr<IDispatcher> dispatcher,
+          Loop& loop);
+
+  void ReceiveNext();
+  void OnReceived(SocketError error, std::size_t bytes);
+  void DispatchPackages();
+  void DispatchFrame(Bytes body);
+  void DispatchMessage(const Bytes& message);
+  void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data);
+  void OnSendCompleted(std::unique_ptr<SendContext> context, SocketError error);
+
+  std::shared_ptr<IDispatcher> _dispatcher;
+  std::map<std::uint16_t, ResultHandler> _requests;
+  std::map<std::uint8_t, PingInfo> _pings;
+  std::vector<Bytes> _slices;
+  std::size_t _sliceBytes = 0;
+  Stopwatch _watch;
+  std::atomic<int> _closeFlag{1};
+  bool _started = false;
+  Extractor _extractor{ReceiveBufferSize};
+  std::int64_t _lastResponseTime = 0;
+  CircularBuffer _receiveBuffer{ReceiveBufferSize};
+  std::uint16_t _serialSeed = 0;
+  std::uint8_t _pingSerialSeed = 0;
+  std::uint16_t _id;
+  std::unique_ptr<ITransport> _socket;
+  Loop* _loop;
+};
+
+}  // namespace kesh

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace kesh {
+
+// Socket outcomes, named as the log lines show them.
+enum class SocketError : std::uint8_t {
+  Success,
+  ConnectionRefused,
+  ConnectionReset,
+  ConnectionAborted,
+  TimedOut,
+  HostUnreachable,
+  NetworkUnreachable,
+  NetworkDown,
+  NotConnected,
+  Shutdown,
+  OperationAborted,
+  AddressNotAvailable,
+  AccessDenied,
+  SocketError,
+};
+
+std::string_view SocketErrorName(SocketError error);
+SocketError SocketErrorFromErrno(int error);
+
+// The connected stream under a session. Completions may run on any thread
+// (the socket completion threads), or at once on the calling thread.
+class ITransport {
+ public:
+  using ReceiveHandler = std::function<void(SocketError, std::size_t)>;
+  using SendHandler = std::function<void(SocketError)>;
+
+  virtual ~ITransport() = default;
+
+  // One receive into buffer; the buffer stays valid until done runs.
+  virtual void Receive(std::span<std::uint8_t> buffer, ReceiveHandler done) = 0;
+  // Writes all of bytes, after every earlier send and without interleaving
+  // with any other; bytes stay valid until done runs. False when the socket
+  // was already closed (done is then never called). May throw on other
+  // failures to start.
+  virtual bool Send(std::span<const std::uint8_t> bytes, SendHandler done) = 0;
+  // Shuts both directions down and closes; safe from any thread, idempotent.
+  virtual void Close() = 0;
+};
+
+}  // namespace kesh
