@@ -18,11 +18,11 @@ template <class T>
 class BlockingCollection {
  public:
   void Add(T item) {
-    {
-      std::lock_guard guard(_lock);
-      _items.push_back(std::move(item));
-      _signalled = true;
-    }
+    // Signalled under the lock: once a taker has the item, the collection
+    // may be destroyed, so Add must be finished with it by then.
+    std::lock_guard guard(_lock);
+    _items.push_back(std::move(item));
+    _signalled = true;
     _event.notify_one();
   }
 

@@ -76,6 +76,8 @@ class Session : public std::enable_shared_from_this<Session> {
   ITransport* UnderlineSocket() const { return Closed() && _started ? nullptr : _socket.get(); }
 
   std::size_t PendingRequests() const { return _requests.size(); }
+  // Bytes of the message being joined.
+  std::size_t GatheredBytes() const { return _sliceBytes; }
   std::size_t PendingPings() const { return _pings.size(); }
 
  private:

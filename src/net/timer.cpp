@@ -28,7 +28,13 @@ void Timer::Start(TimerManager& manager) { manager.Add(*this); }
 void Timer::Start() { Start(Loop::Ins().TimerMgr); }
 
 void Timer::Stop() {
-  Arrived.clear();
+  // The running handler's own function object must not be destroyed under
+  // it: the list is cleared when the handlers return.
+  if (_running) {
+    _stopWhileRunning = true;
+  } else {
+    Arrived.clear();
+  }
   if (_manager) _manager->Remove(*this);
 }
 
@@ -165,17 +171,22 @@ void TimerManager::Update(std::int64_t now) {
 
 void TimerManager::RunTimer(Timer& timer) {
   if (timer.Arrived.empty()) return;
+  timer._running = true;
+  timer._stopWhileRunning = false;
   try {
-    // A handler may stop the timer, which clears the list: run a copy of
-    // each handler, by index.
-    for (std::size_t k = 0; k < timer.Arrived.size(); ++k) {
-      Timer::Handler handler = timer.Arrived[k];
+    for (std::size_t k = 0; k < timer.Arrived.size() && !timer._stopWhileRunning; ++k) {
+      auto& handler = timer.Arrived[k];
       if (handler) handler(timer);
     }
   } catch (const std::exception& error) {
     Logger::Ins()->Error("Timer exception, {0} : {1}", error.what(), ErrorTrace(error));
   } catch (...) {
     Logger::Ins()->Error("Timer exception, {0} : {1}", "unknown error", "");
+  }
+  timer._running = false;
+  if (timer._stopWhileRunning) {
+    timer._stopWhileRunning = false;
+    timer.Arrived.clear();
   }
 }
 

@@ -25,7 +25,8 @@ struct QueueEntry {
 
 // A millisecond timer filed on a TimerManager. Used on the loop thread only.
 // A timer must outlive its queued time; destroying a queued timer removes it,
-// and a timer must not be destroyed from inside its own handlers.
+// and a timer must not be destroyed from inside its own handlers. Inside its
+// handlers, change Arrived only through Stop.
 class Timer {
  public:
   using Handler = std::function<void(Timer&)>;
@@ -54,6 +55,8 @@ class Timer {
   friend class TimerManager;
   QueueEntry _entry;
   bool _hasEntry = false;
+  bool _running = false;
+  bool _stopWhileRunning = false;
   TimerManager* _manager = nullptr;
 };
 
