@@ -48,6 +48,14 @@ class LogCapture {
       if (l.text.find(part) != std::string::npos) ++n;
     return n;
   }
+  // Lines of this level that contain `part`.
+  int Count(LogLevel level, std::string_view part = {}) const {
+    int n = 0;
+    for (const auto& l : lines())
+      if (l.level == level && l.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  bool HasError(std::string_view part) const { return Count(LogLevel::Error, part) > 0; }
   void Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();

@@ -3,15 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/component.h"
+
 namespace hestrel {
 
-// The stand-in platform facade that the main scene carries. On a phone it
+// The stand-in platform facade, a component that the main scene carries. On a phone it
 // takes the activity and asks the listed permissions one after the other;
 // here it records that it was started and which permissions it "asked".
-class PlatformFacade {
+class PlatformFacade : public Behaviour {
  public:
   PlatformFacade();
-  ~PlatformFacade();
+  ~PlatformFacade() override;
   PlatformFacade(const PlatformFacade&) = delete;
   PlatformFacade& operator=(const PlatformFacade&) = delete;
 

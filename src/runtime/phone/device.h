@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/core/component.h"
+
 namespace hestrel {
 
 // Battery level on Android, through the app's Java plugin on a phone.
@@ -17,11 +19,11 @@ class AndroidNative {
   static void SetBatteryReader(Reader reader);
 };
 
-// The shared iOS bridge. It makes no native call for the battery.
-class XcodeSDKManager {
+// The shared iOS bridge component. It makes no native call for the battery.
+class XcodeSDKManager : public Behaviour {
  public:
   XcodeSDKManager();
-  ~XcodeSDKManager();
+  ~XcodeSDKManager() override;
   XcodeSDKManager(const XcodeSDKManager&) = delete;
   XcodeSDKManager& operator=(const XcodeSDKManager&) = delete;
   static XcodeSDKManager* instance();
@@ -29,11 +31,11 @@ class XcodeSDKManager {
   float GetMoblieBattery() const { return 1.0f; }
 };
 
-// The Android bridge: here it keeps the clipboard text.
-class AndroidSDKManager {
+// The Android bridge component: here it keeps the clipboard text.
+class AndroidSDKManager : public Behaviour {
  public:
   AndroidSDKManager();
-  ~AndroidSDKManager();
+  ~AndroidSDKManager() override;
   AndroidSDKManager(const AndroidSDKManager&) = delete;
   AndroidSDKManager& operator=(const AndroidSDKManager&) = delete;
   static AndroidSDKManager* instance();
@@ -45,12 +47,12 @@ class AndroidSDKManager {
   std::string clipboard_;
 };
 
-// The screenshot service: writes a PNG of the (blank, headless) screen.
-class CaptureScreenUtil {
+// The screenshot service component: writes a PNG of the (blank, headless) screen.
+class CaptureScreenUtil : public Behaviour {
  public:
   using Callback = std::function<void()>;
   CaptureScreenUtil();
-  ~CaptureScreenUtil();
+  ~CaptureScreenUtil() override;
   CaptureScreenUtil(const CaptureScreenUtil&) = delete;
   CaptureScreenUtil& operator=(const CaptureScreenUtil&) = delete;
   static CaptureScreenUtil* instance();
