@@ -1,26 +1,86 @@
 // hestrel: the headless client. Runs the frame pump over a packaged folder.
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
+
+#include "runtime/core/application.h"
+#include "runtime/core/frame_pump.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/input.h"
+#include "runtime/core/log.h"
+#include "runtime/core/transform.h"
+#include "runtime/core/world.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+// The built-in scene until the game manager takes over start-up: one object
+// that turns 100 degrees a second and quits on the back key.
+struct Turner : hestrel::Behaviour {
+  void Update() override {
+    auto* t = transform();
+    hestrel::Vector3 e = t->eulerAngles();
+    e.y += 100.0f * hestrel::Time::deltaTime();
+    t->set_eulerAngles(e);
+    if (hestrel::Input::GetKeyUp(hestrel::KeyCode::Escape)) gameObject()->world()->RequestQuit();
+  }
+};
+
+void BuildStartScene() {
+  auto* go = hestrel::GameObject::Create("Main");
+  go->AddComponent<Turner>();
+  hestrel::DontDestroyOnLoad(go);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"hestrel: the headless game client"};
+  CLI::App app{"hestrel: the headless game client. Runs frames until the application quits or a limit is reached."};
   std::string packaged;
   std::string data;
-  long frames = -1;
+  std::int64_t frames = -1;
   double seconds = -1;
   double fixed_step = 0.02;
-  app.add_option("--packaged", packaged, "folder of packaged resources (read-only)")
+  app.add_option("--packaged", packaged, "folder of packaged resources, read-only (must exist)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  app.add_option("--data", data, "persistent data folder (created when missing)")->required();
-  app.add_option("--frames", frames, "stop after N frames");
-  app.add_option("--seconds", seconds, "stop after S seconds of frame time");
-  app.add_option("--fixed-step", fixed_step, "fixed update step in seconds")
+  app.add_option("--data", data, "persistent data folder, created when missing")->required();
+  app.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", seconds, "stop after S seconds of frame time")->check(CLI::PositiveNumber);
+  app.add_option("--fixed-step", fixed_step, "fixed update step in seconds (default 0.02)")
       ->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
-  std::filesystem::create_directories(data);
-  std::cout << "hestrel: nothing to run yet\n";
+
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  if (ec || !std::filesystem::is_directory(data)) {
+    std::cerr << fmt::format("hestrel: can't make the data folder {}: {}\n", data,
+                             ec ? ec.message() : "not a folder");
+    return 1;
+  }
+  hestrel::Application::SetPaths(std::filesystem::path(packaged), std::filesystem::path(data));
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  hestrel::World world;
+  world.time().fixed_delta_time = fixed_step;
+  world.AddFrameHook(hestrel::FramePhase::BeginFrame, [&world] {
+    if (g_stop) world.RequestQuit();
+  });
+  world.RegisterScene("Start", BuildStartScene);
+  world.LoadScene("Start");
+
+  std::int64_t ran = hestrel::RunRealTime(world, {frames, seconds});
+  world.Shutdown();
+  hestrel::Log::Info(fmt::format("hestrel: {} frames, {:.2f} s", ran, world.time().unscaled_time));
   return 0;
 }

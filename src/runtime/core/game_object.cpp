@@ -231,7 +231,6 @@ GameObject* World::Copy(const GameObject* original, Transform* parent, bool worl
       map.Add(sc, c.get());
       c->game_object_ = go;
       copies.push_back(c.get());
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) Register(b);
       go->components_.push_back(std::move(c));
     }
   }

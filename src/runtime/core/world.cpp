@@ -102,26 +102,32 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->game_object_ = go;
   go->components_.push_back(std::move(c));
   auto* b = dynamic_cast<Behaviour*>(raw);
-  if (!b) return;
-  Register(b);
-  if (!go->active_in_hierarchy_) return;
+  if (!b || !go->active_in_hierarchy_) return;
   b->awake_ = true;
   Call(b, "Awake", [&] { b->Awake(); });
   if (!b->destroyed_ && b->enabled_ && go->active_in_hierarchy_) BecomeLive(b);
 }
 
-void World::Register(Behaviour* b) {
+// The callback lists hold exactly the behaviours that are live, started and
+// (as far as we know) override the callback, so a frame only calls.
+void World::AddToPhases(Behaviour* b) {
   for (int p = 0; p < 4; ++p) {
+    if (!(b->wants_ & (1u << p)) || b->phase_index_[p] >= 0) continue;
     b->phase_index_[p] = static_cast<int>(phases_[p].size());
     phases_[p].push_back(b);
   }
 }
 
-void World::Unregister(Behaviour* b) {
-  for (int p = 0; p < 4; ++p) DropFromPhase(b, p);
+void World::RemoveFromPhases(Behaviour* b) {
+  for (int p = 0; p < 4; ++p) RemoveFromPhase(b, p);
 }
 
 void World::DropFromPhase(Behaviour* b, int p) {
+  b->wants_ &= static_cast<unsigned char>(~(1u << p));
+  RemoveFromPhase(b, p);
+}
+
+void World::RemoveFromPhase(Behaviour* b, int p) {
   int& i = b->phase_index_[p];
   if (i < 0) return;
   phases_[p][static_cast<std::size_t>(i)] = nullptr;
@@ -145,6 +151,7 @@ void World::BecomeLive(Behaviour* b) {
   if (b->live_) return;
   b->live_ = true;
   Call(b, "OnEnable", [&] { b->OnEnable(); });
+  if (b->live_ && b->started_) AddToPhases(b);
   if (b->live_ && !b->started_ && !b->start_queued_) {
     b->start_queued_ = true;
     starts_.emplace_back(b);
@@ -154,6 +161,7 @@ void World::BecomeLive(Behaviour* b) {
 void World::StopBeingLive(Behaviour* b) {
   if (!b->live_) return;
   b->live_ = false;
+  RemoveFromPhases(b);
   Call(b, "OnDisable", [&] { b->OnDisable(); });
 }
 
@@ -238,7 +246,7 @@ void World::DestroyComponentNow(Component* c) {
     StopRoutines(b, {}, true);
     b->destroyed_ = true;
     if (b->awake_) Call(b, "OnDestroy", [&] { b->OnDestroy(); });
-    Unregister(b);
+    RemoveFromPhases(b);
   }
   auto& comps = go->components_;
   auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
@@ -279,7 +287,7 @@ void World::DestroyTreeNow(GameObject* root) {
         StopRoutines(b, {}, true);
         b->destroyed_ = true;
         b->live_ = false;
-        Unregister(b);
+        RemoveFromPhases(b);
       }
       c->Expire();
     }
@@ -349,7 +357,7 @@ void World::RunPhase() {
   auto& list = phases_[P];
   for (std::size_t i = 0; i < list.size(); ++i) {
     Behaviour* b = list[i];
-    if (!b || !b->live_ || !b->started_) continue;
+    if (!b) continue;
     try {
       if constexpr (P == kUpdate) b->Update();
       if constexpr (P == kLateUpdate) b->LateUpdate();
@@ -374,6 +382,7 @@ void World::RunStarts() {
       if (!b->live_ || b->started_ || b->destroyed_) continue;
       b->started_ = true;
       Call(b, "Start", [&] { b->Start(); });
+      if (b->live_ && !b->destroyed_) AddToPhases(b);
     }
   }
 }

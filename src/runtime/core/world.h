@@ -137,8 +137,9 @@ class World {
   void DeactivateComponents(GameObject* go);
   void BecomeLive(Behaviour* b);
   void StopBeingLive(Behaviour* b);
-  void Register(Behaviour* b);
-  void Unregister(Behaviour* b);
+  void AddToPhases(Behaviour* b);
+  void RemoveFromPhases(Behaviour* b);
+  void RemoveFromPhase(Behaviour* b, int phase);
   void DestroyComponentNow(Component* c);
   void DestroyTreeNow(GameObject* go);
   template <int P>

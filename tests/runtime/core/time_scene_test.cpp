@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/frame_pump.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "support/world_fixture.h"
@@ -52,6 +53,23 @@ TEST_F(TimeTest, ALongFrameCountsAtMostTheMaximumDelta) {
   EXPECT_NEAR(Time::deltaTime(), 1.0f / 3, 1e-6f);
   EXPECT_NEAR(Time::unscaledDeltaTime(), 10.0f, 1e-6f);
   EXPECT_EQ(fixed.size(), 16u);
+}
+
+TEST_F(TimeTest, PumpRunsUntilALimitOrAQuitRequest) {
+  EXPECT_EQ(RunFixedStep(world, 0.1, {.frames = 3}), 3);
+  EXPECT_EQ(RunFixedStep(world, 0.1, {.seconds = 1.0}), 7);  // 0.3 s were already gone
+  struct Quitter : Behaviour {
+    void Update() override {
+      if (Time::frameCount() == 12) gameObject()->world()->RequestQuit();
+    }
+  };
+  GameObject::Create("q")->AddComponent<Quitter>();
+  EXPECT_EQ(RunFixedStep(world, 0.1, {}), 2);
+  EXPECT_TRUE(world.quit_requested());
+  EXPECT_EQ(RunFixedStep(world, 0.1, {.frames = 5}), 0);
+  World other;
+  EXPECT_EQ(RunRealTime(other, {.frames = 2}), 2);  // paced at 60 frames a second
+  EXPECT_GT(other.time().unscaled_time, 0.0);
 }
 
 TEST_F(TimeTest, RandomIsSeedable) {
