@@ -6,6 +6,7 @@
 
 #include "base/app_const.h"
 #include "runtime/core/application.h"
+#include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/preferences.h"
 #include "runtime/phone/device.h"
@@ -184,6 +185,18 @@ void Util::Vibrate() {
     Handheld::Vibrate();
   } catch (...) {
     hestrel::Log::Info("震动出错......................");
+  }
+}
+
+void Util::ClearChild(const Handle<Transform>& go, bool flag) {
+  Transform* t = go.get();
+  if (!t) return;
+  for (int i = t->childCount() - 1; i >= 0; --i) {
+    GameObject* child = t->GetChild(i)->gameObject();
+    if (flag)
+      DestroyImmediate(child);
+    else
+      Destroy(child);
   }
 }
 

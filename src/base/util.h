@@ -13,6 +13,8 @@
 
 namespace hestrel {
 
+class Transform;
+
 // The folders the client writes to and reads its package from.
 struct UtilPaths {
   std::string dataPath;           // root + "Data/"
@@ -85,6 +87,9 @@ class Util {
   static bool IsWifi();
   static void Vibrate();
   static bool UObjectDestroyed(const Handle<Object>& obj) { return !obj.alive(); }
+  // Destroys every child of `go`, last first: at once when `flag`, else at
+  // the end of the frame. Nothing for an absent or destroyed transform.
+  static void ClearChild(const Handle<Transform>& go, bool flag);
   static void SaveToPlayerPrefs(std::string_view key, std::string_view data);
   static std::string GetFromPlayerPrefs(std::string_view key);
   static void CopyToClipboard(const std::string& input);

@@ -1,7 +1,9 @@
 #include <fstream>
 
 #include "base_fixture.h"
+#include "runtime/core/game_object.h"
 #include "runtime/core/preferences.h"
+#include "support/world_fixture.h"
 #include "runtime/phone/device.h"
 
 namespace hestrel {
@@ -74,6 +76,41 @@ TEST_F(UtilMiscTest, PlayerPrefsStringsAndSmallChecks) {
   obj.reset();
   EXPECT_TRUE(Util::UObjectDestroyed(h));
   EXPECT_TRUE(Util::UObjectDestroyed(nullptr));
+}
+
+}  // namespace
+}  // namespace hestrel
+
+
+namespace hestrel {
+namespace {
+
+using UtilClearChild = test::WorldTest;
+
+TEST_F(UtilClearChild, DestroysEveryChildAtOnceOrAtTheFrameEnd) {
+  auto* parent = GameObject::Create("parent");
+  std::vector<Handle<GameObject>> kids;
+  for (int i = 0; i < 3; ++i) {
+    auto* kid = GameObject::Create("kid");
+    kid->transform()->SetParent(parent->transform());
+    kids.emplace_back(kid);
+  }
+  Util::ClearChild(parent->transform(), /*flag=*/false);
+  EXPECT_TRUE(kids[0].alive());  // deferred
+  frames.Frame();
+  for (auto& k : kids) EXPECT_FALSE(k.alive());
+
+  auto* kid = GameObject::Create("kid");
+  kid->transform()->SetParent(parent->transform());
+  Handle<GameObject> h(kid);
+  Util::ClearChild(parent->transform(), /*flag=*/true);
+  EXPECT_FALSE(h.alive());
+  EXPECT_EQ(parent->transform()->childCount(), 0);
+
+  Handle<Transform> gone(parent->transform());
+  DestroyImmediate(parent);
+  Util::ClearChild(gone, true);  // destroyed: nothing
+  Util::ClearChild(nullptr, false);
 }
 
 }  // namespace
