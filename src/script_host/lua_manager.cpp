@@ -54,7 +54,11 @@ void SetPackagePath(lua_State* L, const std::string& path) {
 LuaManager* LuaManager::inst = nullptr;
 bool LuaManager::isStartOk = false;
 
-LuaManager::LuaManager() : libraryFolder(native_libs::DefaultLibraryFolder()) {}
+std::function<GameObject*()> LuaManager::hostObject;
+
+LuaManager::LuaManager(std::string libraryFolder) : libraryFolder(std::move(libraryFolder)) {}
+
+std::string LuaManager::DefaultLibraryFolder() { return native_libs::DefaultLibraryFolder(); }
 
 LuaManager::~LuaManager() {
   Close();

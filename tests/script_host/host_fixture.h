@@ -9,6 +9,8 @@
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_manager.h"
 #include "script_host/script_bundle.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +39,7 @@ class HostTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    manager.reset();
+    world.reset();
     LuaLoader::Destroy();
   }
 
@@ -58,10 +60,12 @@ class HostTest : public ::testing::Test {
     LuaLoader::inst->AddSearchBundle("lua", bundle, true);
   }
 
+  // Puts the host on the "GameManager" object, which runs its creation step.
   void Start() {
-    manager = std::make_unique<LuaManager>();
-    manager->libraryFolder = libs.path().string();
-    manager->Awake();
+    world = std::make_unique<World>();
+    auto* holder = GameObject::Create("GameManager");
+    manager = holder->AddComponent<LuaManager>(libs.path().string());
+    ASSERT_NE(manager->state(), nullptr);
   }
 
   // Runs `code` and gives tostring of its first result, or "error: " and the
@@ -84,7 +88,8 @@ class HostTest : public ::testing::Test {
 
   TempDir libs;
   LogCapture log;
-  std::unique_ptr<LuaManager> manager;
+  std::unique_ptr<World> world;
+  LuaManager* manager = nullptr;
 };
 
 }  // namespace hestrel::test
