@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/util_codec.h"
 #include "runtime/core/object.h"
 
 namespace hestrel {
@@ -25,7 +26,8 @@ struct UtilPaths {
 };
 
 // Paths, log lines, file helpers and small engine helpers, used everywhere.
-class Util {
+// The conversions, digests and codecs come from UtilCodec (util_codec.h).
+class Util : public UtilCodec {
  public:
   // ---- paths: fixed at first use; scripts may overwrite them. Main thread.
   static UtilPaths& Paths();
