@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "runtime/core/game_object.h"
+#include "runtime/core/report.h"
 #include "runtime/core/world.h"
 
 namespace hestrel {
@@ -27,42 +28,50 @@ std::string Component::TypeName() const {
 
 Behaviour::~Behaviour() = default;
 
+namespace {
+World* WorldOf(const Component* c) { return c->gameObject() ? c->gameObject()->world() : nullptr; }
+}  // namespace
+
 void Behaviour::set_enabled(bool on) {
-  if (World* w = World::current(); w && gameObject())
+  if (World* w = WorldOf(this))
     w->SetEnabled(this, on);
   else
     enabled_ = on;
 }
 
 void Behaviour::Update() {
-  if (World* w = World::current()) w->DropFromPhase(this, 0);
+  if (World* w = WorldOf(this)) w->DropFromPhase(this, 0);
 }
 void Behaviour::LateUpdate() {
-  if (World* w = World::current()) w->DropFromPhase(this, 1);
+  if (World* w = WorldOf(this)) w->DropFromPhase(this, 1);
 }
 void Behaviour::FixedUpdate() {
-  if (World* w = World::current()) w->DropFromPhase(this, 2);
+  if (World* w = WorldOf(this)) w->DropFromPhase(this, 2);
 }
 void Behaviour::OnGUI() {
-  if (World* w = World::current()) w->DropFromPhase(this, 3);
+  if (World* w = WorldOf(this)) w->DropFromPhase(this, 3);
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
-  World* w = World::current();
-  if (!w) return {};
+  World* w = WorldOf(this);
+  if (!w) {
+    detail::ReportError("Routine couldn't be started: the behaviour is on no object");
+    return {};
+  }
   return w->StartRoutine(this, std::move(routine), std::move(name), nullptr);
 }
 
 void Behaviour::StopRoutine(const RoutineHandle& routine) {
-  if (World* w = World::current()) w->StopRoutine(routine.state().get());
+  auto s = routine.state();
+  if (s && s->world) s->world->StopRoutine(s.get());
 }
 
 void Behaviour::StopRoutine(std::string_view name) {
-  if (World* w = World::current()) w->StopRoutines(this, name, false);
+  if (World* w = WorldOf(this)) w->StopRoutines(this, name, false);
 }
 
 void Behaviour::StopAllRoutines() {
-  if (World* w = World::current()) w->StopRoutines(this, {}, true);
+  if (World* w = WorldOf(this)) w->StopRoutines(this, {}, true);
 }
 
 void Behaviour::OnMessage(std::string name, MessageHandler handler) {

@@ -23,13 +23,13 @@ bool Wait::await_ready() const noexcept {
 }
 
 void Wait::Suspend(detail::RoutineState* state) const noexcept {
-  if (World* w = World::current(); w && state) w->SuspendOn(state, *this);
+  if (state && state->world) state->world->SuspendOn(state, *this);
 }
 
 bool Routine::NestedAwaiter::await_suspend(handle_type outer) noexcept {
   detail::RoutineState* parent = outer.promise().state;
-  World* world = World::current();
-  if (!parent || !world) return false;
+  World* world = parent ? parent->world : nullptr;
+  if (!world) return false;
   RoutineHandle child = world->StartRoutine(parent->owner, std::move(inner), {}, parent);
   auto cs = child.state();
   if (!cs || cs->finished) return false;  // ran to its end in its first step

@@ -14,6 +14,10 @@
 // it returns, when it is stopped, when its behaviour is destroyed or when the
 // behaviour's object is deactivated. Awaiting another Routine runs it nested:
 // its first step runs at once and the outer routine resumes when it ends.
+//
+// A routine's frame keeps its parameters, not the lambda that made it: a
+// capturing lambda used as a routine must outlive the routine (member
+// functions and free functions with by-value parameters are the safe forms).
 
 #include <coroutine>
 #include <cstdint>
@@ -154,6 +158,7 @@ namespace detail {
 // Scheduler-side record of one started routine.
 struct RoutineState {
   Routine::handle_type handle;
+  World* world = nullptr;
   Behaviour* owner = nullptr;
   std::string name;
   Wait::Kind kind = Wait::Kind::NextFrame;

@@ -55,7 +55,9 @@ World::World() : random_(5489u), previous_(g_current) {
 }
 
 World::~World() {
-  for (GameObject* root : root_objects()) DestroyTreeNow(root);
+  // OnDestroy may make objects; a few rounds catch those.
+  for (int round = 0; round < 8 && live_objects_ > 0; ++round)
+    for (GameObject* root : root_objects()) DestroyTreeNow(root);
   for (auto& s : std::vector(routines_)) StopRoutine(s.get());
   routines_.clear();
   FreeGraveyard();
@@ -461,7 +463,7 @@ void World::Shutdown() {
         Call(b, "OnApplicationQuit", [&] { b->OnApplicationQuit(); });
   }
   for (GameObject* root : root_objects()) DestroyTreeNow(root);
-  FreeGraveyard();
+  if (!in_frame_) FreeGraveyard();  // inside a frame the caller may be one of them
 }
 
 // --- scenes ---
@@ -541,6 +543,7 @@ RoutineHandle World::StartRoutine(Behaviour* owner, Routine r, std::string name,
   auto s = std::make_shared<detail::RoutineState>();
   s->handle = r.release();
   s->handle.promise().state = s.get();
+  s->world = this;
   s->owner = owner;
   s->name = std::move(name);
   s->nested_parent = nested_parent;
