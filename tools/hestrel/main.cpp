@@ -8,12 +8,12 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/start_scene.h"
+#include "base/util.h"
 #include "runtime/core/application.h"
 #include "runtime/core/frame_pump.h"
-#include "runtime/core/game_object.h"
-#include "runtime/core/input.h"
 #include "runtime/core/log.h"
-#include "runtime/core/transform.h"
+#include "runtime/core/preferences.h"
 #include "runtime/core/world.h"
 
 namespace {
@@ -21,24 +21,6 @@ namespace {
 std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
-
-// The built-in scene until the game manager takes over start-up: one object
-// that turns 100 degrees a second and quits on the back key.
-struct Turner : hestrel::Behaviour {
-  void Update() override {
-    auto* t = transform();
-    hestrel::Vector3 e = t->eulerAngles();
-    e.y += 100.0f * hestrel::Time::deltaTime();
-    t->set_eulerAngles(e);
-    if (hestrel::Input::GetKeyUp(hestrel::KeyCode::Escape)) gameObject()->world()->RequestQuit();
-  }
-};
-
-void BuildStartScene() {
-  auto* go = hestrel::GameObject::Create("Main");
-  go->AddComponent<Turner>();
-  hestrel::DontDestroyOnLoad(go);
-}
 
 }  // namespace
 
@@ -67,6 +49,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   hestrel::Application::SetPaths(std::filesystem::path(packaged), std::filesystem::path(data));
+  hestrel::Util::ResetPaths();  // Util's folders hang off the ones just set
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -76,11 +59,12 @@ int main(int argc, char** argv) {
   world.AddFrameHook(hestrel::FramePhase::BeginFrame, [&world] {
     if (g_stop) world.RequestQuit();
   });
-  world.RegisterScene("Start", BuildStartScene);
-  world.LoadScene("Start");
+  hestrel::RegisterStartScenes(world);
+  world.LoadScene(hestrel::kStartSceneName);
 
   std::int64_t ran = hestrel::RunRealTime(world, {frames, seconds});
   world.Shutdown();
+  hestrel::PlayerPrefs::Save();  // settings outlive the run, as on a phone
   hestrel::Log::Info(fmt::format("hestrel: {} frames, {:.2f} s", ran, world.time().unscaled_time));
   return 0;
 }

@@ -1,0 +1,41 @@
+#include "app/start_scene.h"
+
+#include <string>
+
+#include "app/lanch.h"
+#include "app/main.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/world.h"
+#include "runtime/phone/client.h"
+#include "runtime/phone/device.h"
+#include "runtime/toolkit/graphic.h"
+
+namespace hestrel {
+
+void BuildStartScene() {
+  GameObject* main = GameObject::Create("Main");
+  main->SetActive(false);
+  main->AddComponent<Main>();
+  main->AddComponent<PlatformFacade>();
+  main->AddComponent<CaptureScreenUtil>();
+
+  GameObject* game_manager = GameObject::Create("GameManager");
+  game_manager->SetActive(false);
+
+  GameObject* fade = GameObject::Create("FadeBg");
+  fade->AddComponent<Graphic>()->color = Color::black();
+  GameObject* picture = GameObject::Create("MainPic");
+  picture->transform()->SetParent(fade->transform());
+  picture->AddComponent<Graphic>();
+  picture->SetActive(false);
+
+  auto* splash = GameObject::Create("Splash")->AddComponent<lanch>();
+  splash->Main = main;
+  splash->MainPic = picture;
+  splash->GameManager = game_manager;
+  splash->FadeBg = fade;
+}
+
+void RegisterStartScenes(World& world) { world.RegisterScene(std::string(kStartSceneName), BuildStartScene); }
+
+}  // namespace hestrel
