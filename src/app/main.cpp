@@ -57,11 +57,14 @@ void Main::ResetForTest() {
   pending().Clear();
   inst() = nullptr;
   game_manager_start() = nullptr;
+  LuaManager::hostObject = nullptr;
 }
 
 void Main::Awake() {
   inst() = Handle<Main>(this);
   DontDestroyOnLoad(gameObject());
+  // The script host runs its driver and routines on the main object.
+  LuaManager::hostObject = [] { return Main::Inst() ? Main::Inst()->gameObject() : nullptr; };
   if (Util::hasLog) LogFile::Start(Util::logPath());
   // The HTTP client needs no one-time set-up here.
 }

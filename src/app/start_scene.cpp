@@ -9,6 +9,7 @@
 #include "runtime/phone/client.h"
 #include "runtime/phone/device.h"
 #include "runtime/toolkit/graphic.h"
+#include "script_host/lua_manager.h"
 
 namespace hestrel {
 
@@ -21,6 +22,7 @@ void BuildStartScene() {
 
   GameObject* game_manager = GameObject::Create("GameManager");
   game_manager->SetActive(false);
+  game_manager->AddComponent<LuaManager>();
 
   GameObject* fade = GameObject::Create("FadeBg");
   fade->AddComponent<Graphic>()->color = Color::black();

@@ -8,7 +8,8 @@ class World;
 
 // The client's first scene as the editor lays it out: the splash with its
 // picture and fade layer, the inactive main object (main component, platform
-// facade, screenshot service) and the inactive game-manager object.
+// facade, screenshot service) and the inactive game-manager object (the
+// script host).
 inline constexpr std::string_view kStartSceneName = "Splash";
 void BuildStartScene();
 // Registers the start scene with `world`.
