@@ -18,6 +18,7 @@
 #include <openssl/hmac.h>
 
 #include "base/text_codec.h"
+#include "runtime/core/world.h"
 
 namespace hestrel {
 
@@ -272,6 +273,10 @@ float UtilCodec::Float(const ConvertValue& o) {
   if (std::fabs(d) < 1e16) d = std::nearbyint(d * 100.0) / 100.0;
   return static_cast<float>(d);
 }
+
+int UtilCodec::Random(int min, int max) { return hestrel::Random::Range(min, max); }
+
+float UtilCodec::RandomF(float min, float max) { return hestrel::Random::Range(min, max); }
 
 UtilCodec::Bytes UtilCodec::ToUTF8Bytes(std::string_view input) {
   const std::string clean = text::SanitizeUtf8(input);

@@ -36,6 +36,9 @@ struct UtilCodec {
   static std::string String(const ConvertValue& o);
   // Converted to a 32-bit float, then rounded to 2 decimals, half to even.
   static float Float(const ConvertValue& o);
+  // From the engine's one seedable generator: [min, max) and [min, max].
+  static int Random(int min, int max);
+  static float RandomF(float min, float max);
 
   static Bytes ToUTF8Bytes(std::string_view input);
   static std::string FromUTF8Bytes(std::span<const std::uint8_t> input);

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "runtime/core/world.h"
 #include "support/temp_dir.h"
 
 namespace hestrel {
@@ -274,6 +276,25 @@ TEST(UtilConvert, FloatRoundsToTwoDecimalsHalfToEven) {
   for (const auto& [in, out] : cases) EXPECT_EQ(Util::Float(in), out) << Util::String(in);
   for (const char* bad : {"x", "1.2.3", "", "1e", "0x10"})
     EXPECT_THROW(Util::Float(std::string(bad)), CodecError) << bad;
+}
+
+TEST(UtilConvert, RandomDrawsFromTheEngineGenerator) {
+  Random::InitState(7);
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    const int v = Util::Random(-1, 2);
+    ASSERT_GE(v, -1);
+    ASSERT_LT(v, 2);
+    seen.insert(v);
+    const float f = Util::RandomF(0.5f, 0.75f);
+    ASSERT_GE(f, 0.5f);
+    ASSERT_LE(f, 0.75f);
+  }
+  EXPECT_EQ(seen, (std::set<int>{-1, 0, 1}));
+  Random::InitState(7);
+  const int first = Util::Random(0, 1000000);
+  Random::InitState(7);
+  EXPECT_EQ(Util::Random(0, 1000000), first);  // seedable, so repeatable
 }
 
 // ---- gzip
