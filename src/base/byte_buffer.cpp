@@ -114,8 +114,9 @@ void ByteBuffer::Close() {
   rcur_ = rend_ = nullptr;
 }
 
-ByteBuffer::Room ByteBuffer::Grow(Mode mode, std::uint8_t* data, std::size_t size,
-                                  std::size_t capacity, std::size_t n, const char* op) {
+std::pair<std::uint8_t*, std::size_t> ByteBuffer::Grow(Mode mode, std::uint8_t* data, std::size_t size,
+                                                       std::size_t capacity, std::size_t n,
+                                                       const char* op) {
   if (mode != Mode::Writer) FailMode(mode, op);
   if (n > std::numeric_limits<std::size_t>::max() / 2 - size)
     throw ByteBufferError(fmt::format("ByteBuffer.{}: the buffer cannot grow that large", op));
@@ -123,16 +124,7 @@ ByteBuffer::Room ByteBuffer::Grow(Mode mode, std::uint8_t* data, std::size_t siz
   // realloc often grows in place, which saves copying what is written.
   auto* grown = static_cast<std::uint8_t*>(std::realloc(data, wanted));
   if (grown == nullptr) throw std::bad_alloc();
-  return {grown, size, wanted};
-}
-
-void ByteBuffer::Reserve(std::size_t n, const char* op) {
-  const Room room =
-      Grow(mode_, buf_.get(), Written(), static_cast<std::size_t>(wend_ - buf_.get()), n, op);
-  (void)buf_.release();  // realloc has taken over (or kept) the old block
-  buf_.reset(room.data);
-  wcur_ = room.data + room.size;
-  wend_ = room.data + room.capacity;
+  return {grown, wanted};
 }
 
 std::size_t ByteBuffer::TakeCount(const char* op) {

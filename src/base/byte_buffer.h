@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hestrel {
@@ -150,20 +151,25 @@ class ByteBuffer {
     return p;
   }
 
-  // Makes room for n more bytes; out of line, off the fast path.
-  [[gnu::noinline]] void Reserve(std::size_t n, const char* op);
+  // Makes room for n more bytes. The work is done by a static function that
+  // is handed values, not `this`, and answers in registers, so a buffer in
+  // the caller's frame does not escape and its cursors stay in registers.
+  void Reserve(std::size_t n, const char* op) {
+    const std::size_t size = Written();
+    const auto [data, capacity] =
+        Grow(mode_, buf_.get(), size, static_cast<std::size_t>(wend_ - buf_.get()), n, op);
+    (void)buf_.release();  // realloc has taken over (or kept) the old block
+    buf_.reset(data);
+    wcur_ = data + size;
+    wend_ = data + capacity;
+  }
   std::size_t TakeCount(const char* op);
   void PutCount(std::size_t n, const char* op);
   void CheckWriter(const char* op) const {
     if (mode_ != Mode::Writer) [[unlikely]]
       FailMode(mode_, op);
   }
-  struct Room {
-    std::uint8_t* data;
-    std::size_t size;
-    std::size_t capacity;
-  };
-  static Room Grow(Mode mode, std::uint8_t* data, std::size_t size, std::size_t capacity,
+  [[gnu::cold]] static std::pair<std::uint8_t*, std::size_t> Grow(Mode mode, std::uint8_t* data, std::size_t size, std::size_t capacity,
                    std::size_t n, const char* op);
   void FailMode(const char* op) const { FailMode(mode_, op); }
   [[noreturn]] static void FailMode(Mode mode, const char* op);
