@@ -169,9 +169,11 @@ class ByteBuffer {
     if (mode_ != Mode::Writer) [[unlikely]]
       FailMode(mode_, op);
   }
-  [[gnu::cold]] static std::pair<std::uint8_t*, std::size_t> Grow(Mode mode, std::uint8_t* data, std::size_t size, std::size_t capacity,
-                   std::size_t n, const char* op);
-  void FailMode(const char* op) const { FailMode(mode_, op); }
+  // The grown block and its capacity.
+  [[gnu::cold]] static std::pair<std::uint8_t*, std::size_t> Grow(Mode mode, std::uint8_t* data,
+                                                                  std::size_t size,
+                                                                  std::size_t capacity,
+                                                                  std::size_t n, const char* op);
   [[noreturn]] static void FailMode(Mode mode, const char* op);
   [[noreturn]] static void FailRead(Mode mode, const char* op, std::size_t need,
                                     std::size_t left);
