@@ -125,6 +125,7 @@ class Behaviour : public Component {
   bool started_ = false;
   bool start_queued_ = false;
   bool destroyed_ = false;
+  int routine_count_ = 0;      // routines of this behaviour not yet finished
   unsigned char wants_ = 0xF;  // callbacks not yet seen to be left to the base
   int phase_index_[4] = {-1, -1, -1, -1};
   std::unique_ptr<std::unordered_map<std::string, MessageHandler>> handlers_;

@@ -357,7 +357,10 @@ void World::RunHooks(FramePhase phase) {
 template <int P>
 void World::RunPhase() {
   auto& list = phases_[P];
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  // Behaviours (re)added during the pass wait for the next one: one that
+  // re-enables itself in Update must not be called again and again.
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
     if (!b) continue;
     try {
@@ -545,6 +548,7 @@ RoutineHandle World::StartRoutine(Behaviour* owner, Routine r, std::string name,
   s->handle.promise().state = s.get();
   s->world = this;
   s->owner = owner;
+  ++owner->routine_count_;
   s->name = std::move(name);
   s->nested_parent = nested_parent;
   routines_.push_back(s);
@@ -569,6 +573,7 @@ void World::StepRoutine(const std::shared_ptr<detail::RoutineState>& s) {
 void World::FinishRoutine(detail::RoutineState* s, bool completed) {
   if (s->finished) return;
   s->finished = true;
+  if (s->owner) --s->owner->routine_count_;
   auto keep = s->nested;  // the child may hold the last reference to nothing else
   s->nested.reset();
   if (keep) StopRoutine(keep.get());
@@ -599,7 +604,7 @@ void World::StopRoutine(detail::RoutineState* s) {
 }
 
 void World::StopRoutines(Behaviour* owner, std::string_view name, bool all) {
-  if (routines_.empty()) return;
+  if (owner->routine_count_ == 0) return;
   for (auto& s : std::vector(routines_))
     if (s->owner == owner && !s->finished && (all || s->name == name)) StopRoutine(s.get());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -275,6 +276,17 @@ TEST_F(LifecycleTest, ObjectsMadeDuringAFrameStartOnTheNext) {
   frames.Frame();
   EXPECT_EQ(events, (Events{"made.Start", "maker.FixedUpdate", "made.FixedUpdate", "maker.Update", "made.Update",
                             "maker.LateUpdate", "made.LateUpdate", "maker.OnGUI", "made.OnGUI"}));
+}
+
+TEST_F(LifecycleTest, ABehaviourThatReenablesItselfInUpdateIsCalledOncePerFrame) {
+  auto* r = GameObject::Create("a")->AddComponent<Recorder>();
+  r->on_update = [](Recorder& self) {
+    self.set_enabled(false);
+    self.set_enabled(true);
+  };
+  frames.Frames(2);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "a.Update"), 2);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "a.OnEnable"), 3);
 }
 
 TEST_F(LifecycleTest, AwakeThatDeactivatesItsObjectStopsTheRestOfTheActivation) {
