@@ -5,6 +5,9 @@ if(HESTREL_SANITIZE STREQUAL "address")
   set(HESTREL_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(HESTREL_SANITIZE STREQUAL "thread")
   set(HESTREL_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  # ThreadSanitizer does not model Asio's handler fences (gcc warns on each);
+  # the io_context's own locks already order handler memory.
+  add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
 elseif(NOT HESTREL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "HESTREL_SANITIZE must be empty, address or thread")
 endif()

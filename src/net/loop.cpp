@@ -26,6 +26,7 @@ void Loop::RunJob(Job& job) {
 }
 
 void Loop::Run() {
+  _thread.store(std::this_thread::get_id(), std::memory_order_release);
   _watch.Start();
   while (!Stopped()) {
     TimerMgr.Update(_watch.ElapsedMilliseconds());
@@ -38,6 +39,7 @@ void Loop::Run() {
     }
   }
   while (auto job = _workingQueue.TryTake(10 * Period)) RunJob(*job);
+  _thread.store(std::thread::id{}, std::memory_order_release);
 }
 
 int Loop::RunPending() {

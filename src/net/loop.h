@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "net/blocking_collection.h"
 #include "net/clock.h"
@@ -44,6 +45,8 @@ class Loop {
   // Ends the passes after the current one; never undone.
   void Stop() { _quit.store(true, std::memory_order_release); }
   bool Stopped() const { return _quit.load(std::memory_order_acquire); }
+  // True on the thread inside Run.
+  bool InLoopThread() const { return _thread.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
   // For tests that pump the loop by hand on their own thread: run the wheel
   // up to the clock's time, and run the queued jobs without waiting.
@@ -62,6 +65,7 @@ class Loop {
   void RunJob(Job& job);
 
   std::atomic<bool> _quit{false};
+  std::atomic<std::thread::id> _thread{};
   Stopwatch _watch;
   BlockingCollection<Job> _workingQueue;
 };

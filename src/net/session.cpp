@@ -145,7 +145,8 @@ void Session::OnSendCompleted(std::unique_ptr<SendContext> context, SocketError 
     SocketAsyncEventArgsPool::Ins().Push(std::move(ctx));
     if (completion) completion(ok);
   });
-  if (!ok) {
+  // A send cut short by our own close is no news.
+  if (!ok && !Closed()) {
     Logger::Ins()->Warn(SocketErrorName(error));
     Close(SessionCloseReason::WriteError);
   }

@@ -1,0 +1,490 @@
+#include "support/protocol_peer.h"
+
+#include <utility>  // before Asio: its coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <future>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace hestrel::test {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+PeerBytes PeerCodec::Frame(std::uint8_t countdown, std::span<const std::uint8_t> slice) {
+  PeerBytes out;
+  const auto length = static_cast<std::uint16_t>(slice.size() + 1);
+  out.push_back(static_cast<std::uint8_t>(length & 0xff));
+  out.push_back(static_cast<std::uint8_t>(length >> 8));
+  out.push_back(countdown);
+  out.insert(out.end(), slice.begin(), slice.end());
+  return out;
+}
+
+PeerBytes PeerCodec::Encode(std::span<const std::uint8_t> message) {
+  PeerBytes out;
+  std::size_t count = (message.size() + 4094) / 4095;
+  if (count == 0) count = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t from = i * 4095;
+    const std::size_t size = std::min<std::size_t>(4095, message.size() - from);
+    PeerBytes f = Frame(static_cast<std::uint8_t>(count - i), message.subspan(from, size));
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
+void PeerCodec::Decoder::Feed(std::span<const std::uint8_t> bytes) {
+  _pending.insert(_pending.end(), bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  while (!_failed && _pending.size() - at >= 2) {
+    const std::size_t length = _pending[at] | (_pending[at + 1] << 8);
+    if (length == 0 || length > 4096) {
+      _failed = true;
+      break;
+    }
+    if (_pending.size() - at < 2 + length) break;
+    const std::uint8_t countdown = _pending[at + 2];
+    _joining.insert(_joining.end(), _pending.begin() + static_cast<long>(at + 3),
+                    _pending.begin() + static_cast<long>(at + 2 + length));
+    if (countdown == 0) _failed = true;
+    if (countdown == 1) {
+      _messages.push_back(std::move(_joining));
+      _joining.clear();
+    }
+    at += 2 + length;
+  }
+  _pending.erase(_pending.begin(), _pending.begin() + static_cast<long>(at));
+}
+
+std::optional<PeerBytes> PeerCodec::Decoder::Next() {
+  if (_messages.empty()) return std::nullopt;
+  PeerBytes m = std::move(_messages.front());
+  _messages.pop_front();
+  return m;
+}
+
+namespace {
+std::uint16_t U16(const PeerBytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+void PutU16(PeerBytes& b, std::uint16_t v) {
+  b.push_back(static_cast<std::uint8_t>(v & 0xff));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+PeerBytes Response(std::uint16_t serial, std::uint16_t err, std::span<const std::uint8_t> data) {
+  PeerBytes m{2};
+  PutU16(m, serial);
+  PutU16(m, err);
+  m.insert(m.end(), data.begin(), data.end());
+  return m;
+}
+}  // namespace
+
+struct ProtocolPeer::Impl {
+  struct Connection : std::enable_shared_from_this<Connection> {
+    Connection(Impl& impl, tcp::socket s) : owner(impl), socket(std::move(s)) {}
+    Impl& owner;
+    tcp::socket socket;
+    std::array<std::uint8_t, 16384> buffer{};
+    PeerCodec::Decoder decoder;
+    std::deque<PeerBytes> writes;
+    std::optional<PeerBytes> held;  // out-of-order policy
+    bool open = true;
+
+    void Read() {
+      auto self = shared_from_this();
+      socket.async_read_some(asio::buffer(buffer), [self](const boost::system::error_code& error, std::size_t n) {
+        if (error || !self->open) {
+          self->open = false;
+          return;
+        }
+        self->decoder.Feed(std::span(self->buffer.data(), n));
+        while (auto m = self->decoder.Next()) self->owner.Handle(self, std::move(*m));
+        if (self->decoder.Failed()) {
+          std::lock_guard g(self->owner.lock);
+          self->owner.decodeFailed = true;
+        }
+        self->Read();
+      });
+    }
+
+    void Write(PeerBytes bytes) {
+      if (!open) return;
+      writes.push_back(std::move(bytes));
+      if (writes.size() == 1) WriteNext();
+    }
+    void WriteNext() {
+      auto self = shared_from_this();
+      asio::async_write(socket, asio::buffer(writes.front()), [self](const boost::system::error_code& error, std::size_t) {
+        self->writes.pop_front();
+        if (error) {
+          self->writes.clear();
+          return;
+        }
+        if (!self->writes.empty()) self->WriteNext();
+      });
+    }
+  };
+
+  explicit Impl(Family family) : acceptor(io), family(family) {}
+
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  tcp::acceptor acceptor;
+  Family family;
+  std::uint16_t port = 0;
+  std::thread thread;
+  std::shared_ptr<Connection> newest;  // io thread only
+  std::vector<std::shared_ptr<Connection>> connections;
+
+  mutable std::mutex lock;  // guards what the test reads and the policies
+  RequestPolicy requestPolicy = RequestPolicy::Echo;
+  std::uint16_t err = 0;
+  int delayMs = 0;
+  std::size_t bytes = 0;
+  PingPolicy pingPolicy = PingPolicy::Pong;
+  std::vector<std::chrono::steady_clock::time_point> accepts;
+  std::vector<Message> messages;
+  bool decodeFailed = false;
+
+  void Listen() {
+    tcp::endpoint at(family == Family::V4 ? asio::ip::make_address("127.0.0.1") : asio::ip::make_address("::1"), port);
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    if (family == Family::V6) acceptor.set_option(asio::ip::v6_only(true));
+    acceptor.bind(at);
+    acceptor.listen();
+    port = acceptor.local_endpoint().port();
+    Accept();
+  }
+
+  void Accept() {
+    acceptor.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+      if (error) return;  // closed by StopListening
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      auto c = std::make_shared<Connection>(*this, std::move(socket));
+      {
+        std::lock_guard g(lock);
+        accepts.push_back(std::chrono::steady_clock::now());
+      }
+      newest = c;
+      connections.push_back(c);
+      c->Read();
+      Accept();
+    });
+  }
+
+  void Handle(const std::shared_ptr<Connection>& c, PeerBytes raw) {
+    Message m;
+    m.raw = raw;
+    if (!raw.empty()) m.pattern = raw[0];
+    if ((m.pattern == 1) && raw.size() >= 3) {
+      m.serial = U16(raw, 1);
+      m.data.assign(raw.begin() + 3, raw.end());
+    } else if ((m.pattern == 3 || m.pattern == 4) && raw.size() >= 2) {
+      m.serial = raw[1];
+    } else if (!raw.empty()) {
+      m.data.assign(raw.begin() + 1, raw.end());
+    }
+    RequestPolicy rp;
+    PingPolicy pp;
+    std::uint16_t e;
+    int delay;
+    std::size_t n;
+    {
+      std::lock_guard g(lock);
+      messages.push_back(m);
+      rp = requestPolicy;
+      pp = pingPolicy;
+      e = err;
+      delay = delayMs;
+      n = bytes;
+    }
+    if (m.pattern == 3) {
+      if (pp == PingPolicy::Pong) c->Write(PeerCodec::Encode(PeerBytes{4, static_cast<std::uint8_t>(m.serial)}));
+      if (pp == PingPolicy::UnknownSerial)
+        c->Write(PeerCodec::Encode(PeerBytes{4, static_cast<std::uint8_t>(m.serial + 100)}));
+      return;
+    }
+    if (m.pattern != 1) return;
+    switch (rp) {
+      case RequestPolicy::Echo:
+        c->Write(PeerCodec::Encode(Response(m.serial, 0, m.data)));
+        break;
+      case RequestPolicy::FixedError:
+        c->Write(PeerCodec::Encode(Response(m.serial, e, {})));
+        break;
+      case RequestPolicy::Delay: {
+        auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(delay));
+        timer->async_wait([c, timer, m](const boost::system::error_code&) {
+          c->Write(PeerCodec::Encode(Response(m.serial, 0, m.data)));
+        });
+        break;
+      }
+      case RequestPolicy::Never:
+        break;
+      case RequestPolicy::OutOfOrder:
+        if (!c->held) {
+          c->held = Response(m.serial, 0, m.data);
+        } else {
+          c->Write(PeerCodec::Encode(Response(m.serial, 0, m.data)));
+          c->Write(PeerCodec::Encode(*c->held));
+          c->held.reset();
+        }
+        break;
+      case RequestPolicy::UnknownSerial:
+        c->Write(PeerCodec::Encode(Response(static_cast<std::uint16_t>(m.serial + 1000), 0, m.data)));
+        break;
+      case RequestPolicy::MultiSlice: {
+        PeerBytes data(n);
+        for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i % 251);
+        c->Write(PeerCodec::Encode(Response(m.serial, 0, data)));
+        break;
+      }
+    }
+  }
+
+  template <class F>
+  void OnIo(F f) {
+    // Runs f on the peer's thread and waits for it.
+    std::promise<void> done;
+    auto future = done.get_future();
+    asio::post(io, [&] {
+      f();
+      done.set_value();
+    });
+    future.wait();
+  }
+};
+
+ProtocolPeer::ProtocolPeer(Family family) : _impl(std::make_unique<Impl>(family)), _family(family) {
+  _impl->Listen();
+  _port = _impl->port;
+  _impl->thread = std::thread([this] { _impl->io.run(); });
+}
+
+ProtocolPeer::~ProtocolPeer() {
+  _impl->OnIo([this] {
+    boost::system::error_code ignored;
+    _impl->acceptor.close(ignored);
+    for (auto& c : _impl->connections) {
+      c->open = false;
+      c->socket.close(ignored);
+    }
+    _impl->connections.clear();
+    _impl->newest.reset();
+  });
+  _impl->work.reset();
+  _impl->io.stop();
+  _impl->thread.join();
+}
+
+const char* ProtocolPeer::Host() const { return _family == Family::V4 ? "127.0.0.1" : "::1"; }
+
+void ProtocolPeer::SetRequestPolicy(RequestPolicy policy, std::uint16_t err, int delayMs, std::size_t bytes) {
+  std::lock_guard g(_impl->lock);
+  _impl->requestPolicy = policy;
+  _impl->err = err;
+  _impl->delayMs = delayMs;
+  _impl->bytes = bytes;
+}
+
+void ProtocolPeer::SetPingPolicy(PingPolicy policy) {
+  std::lock_guard g(_impl->lock);
+  _impl->pingPolicy = policy;
+}
+
+void ProtocolPeer::SendPush(PeerBytes data) {
+  PeerBytes m{0};
+  m.insert(m.end(), data.begin(), data.end());
+  SendRaw(PeerCodec::Encode(m));
+}
+
+void ProtocolPeer::SendPing(std::uint8_t serial) { SendRaw(PeerCodec::Encode(PeerBytes{3, serial})); }
+
+void ProtocolPeer::SendRaw(PeerBytes bytes, std::size_t chunk, int pauseMs) {
+  if (chunk == 0) chunk = bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    PeerBytes piece(bytes.begin() + static_cast<long>(at),
+                    bytes.begin() + static_cast<long>(std::min(bytes.size(), at + chunk)));
+    _impl->OnIo([&] {
+      if (_impl->newest) _impl->newest->Write(std::move(piece));
+    });
+    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+}
+
+void ProtocolPeer::CloseFin() {
+  _impl->OnIo([this] {
+    if (!_impl->newest) return;
+    boost::system::error_code ignored;
+    _impl->newest->socket.shutdown(tcp::socket::shutdown_send, ignored);
+  });
+}
+
+void ProtocolPeer::CloseRst() {
+  _impl->OnIo([this] {
+    if (!_impl->newest) return;
+    boost::system::error_code ignored;
+    _impl->newest->open = false;
+    _impl->newest->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    _impl->newest->socket.close(ignored);
+  });
+}
+
+void ProtocolPeer::StopListening() {
+  _impl->OnIo([this] {
+    boost::system::error_code ignored;
+    _impl->acceptor.close(ignored);
+  });
+}
+
+void ProtocolPeer::ResumeListening() {
+  _impl->OnIo([this] {
+    if (!_impl->acceptor.is_open()) _impl->Listen();
+  });
+}
+
+int ProtocolPeer::Accepts() const {
+  std::lock_guard g(_impl->lock);
+  return static_cast<int>(_impl->accepts.size());
+}
+
+std::vector<std::chrono::steady_clock::time_point> ProtocolPeer::AcceptTimes() const {
+  std::lock_guard g(_impl->lock);
+  return _impl->accepts;
+}
+
+std::vector<ProtocolPeer::Message> ProtocolPeer::Messages() const {
+  std::lock_guard g(_impl->lock);
+  return _impl->messages;
+}
+
+int ProtocolPeer::Count(std::uint8_t pattern) const {
+  std::lock_guard g(_impl->lock);
+  return static_cast<int>(std::count_if(_impl->messages.begin(), _impl->messages.end(),
+                                        [pattern](const Message& m) { return m.pattern == pattern; }));
+}
+
+bool ProtocolPeer::DecodeFailed() const {
+  std::lock_guard g(_impl->lock);
+  return _impl->decodeFailed;
+}
+
+bool ProtocolPeer::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+namespace {
+void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w <= 0) throw std::runtime_error("raw write failed");
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+void ReadAll(int fd, std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t r = ::read(fd, data, n);
+    if (r <= 0) throw std::runtime_error("raw read failed");
+    data += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+// Reads one single-frame message: header, then the body.
+void ReadFrame(int fd, PeerBytes& body) {
+  std::uint8_t header[2];
+  ReadAll(fd, header, 2);
+  body.resize(header[0] | (header[1] << 8));
+  ReadAll(fd, body.data(), body.size());
+}
+}  // namespace
+
+double RawExchange::RoundTrips(int inFlight, int total, std::size_t payload) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = 0;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  ::listen(listener, 1);
+  socklen_t len = sizeof at;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len);
+  // The server answers each request frame with a response frame.
+  std::thread server([listener, total] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    PeerBytes body;
+    try {
+      for (int i = 0; i < total; ++i) {
+        ReadFrame(fd, body);  // countdown, 01, serial, data
+        PeerBytes response{2, body[2], body[3], 0, 0};
+        response.insert(response.end(), body.begin() + 4, body.end());
+        PeerBytes frame = PeerCodec::Encode(response);
+        WriteAll(fd, frame.data(), frame.size());
+      }
+    } catch (const std::exception&) {
+    }
+    ::close(fd);
+  });
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  PeerBytes body;
+  std::uint16_t serial = 0;
+  auto request = [&] {
+    PeerBytes m{1};
+    ++serial;
+    m.push_back(static_cast<std::uint8_t>(serial & 0xff));
+    m.push_back(static_cast<std::uint8_t>(serial >> 8));
+    m.resize(3 + payload, 7);
+    PeerBytes frame = PeerCodec::Encode(m);
+    WriteAll(fd, frame.data(), frame.size());
+  };
+  const auto start = std::chrono::steady_clock::now();
+  int sent = 0, received = 0;
+  try {
+    while (sent < std::min(inFlight, total)) {
+      request();
+      ++sent;
+    }
+    while (received < total) {
+      ReadFrame(fd, body);
+      ++received;
+      if (sent < total) {
+        request();
+        ++sent;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(fd);
+  server.join();
+  ::close(listener);
+  return received / seconds;
+}
+
+}  // namespace hestrel::test

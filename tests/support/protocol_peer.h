@@ -1,0 +1,109 @@
+#pragma once
+
+// A loopback game server for tests and benchmarks of the message protocol.
+// It has its own small encoder and decoder, written from the wire layout and
+// not from the client's code, listens on 127.0.0.1 or [::1] only, and runs
+// on an io thread of its own. Scripted policies decide how it answers.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace hestrel::test {
+
+using PeerBytes = std::vector<std::uint8_t>;
+
+// The peer's own codec.
+struct PeerCodec {
+  // The frames of one message: slices of up to 4095 bytes, each after a
+  // little-endian length (slice + 1) and a countdown byte.
+  static PeerBytes Encode(std::span<const std::uint8_t> message);
+  // One frame with a given countdown (for hand-made streams).
+  static PeerBytes Frame(std::uint8_t countdown, std::span<const std::uint8_t> slice);
+
+  // Joins frames back into messages; any chunking of the stream will do.
+  class Decoder {
+   public:
+    void Feed(std::span<const std::uint8_t> bytes);
+    std::optional<PeerBytes> Next();
+    bool Failed() const { return _failed; }
+
+   private:
+    PeerBytes _pending;
+    PeerBytes _joining;
+    std::deque<PeerBytes> _messages;
+    bool _failed = false;
+  };
+};
+
+class ProtocolPeer {
+ public:
+  enum class Family { V4, V6 };
+  enum class RequestPolicy {
+    Echo,           // err 0, the request's data
+    FixedError,     // the given err, no data
+    Delay,          // echo after the given delay
+    Never,          // no answer
+    OutOfOrder,     // hold one request, answer the next one first
+    UnknownSerial,  // echo under serial + 1000
+    MultiSlice,     // err 0 and the given number of bytes
+  };
+  enum class PingPolicy { Pong, Ignore, UnknownSerial };
+
+  struct Message {
+    std::uint8_t pattern = 0;
+    std::uint16_t serial = 0;  // request serial, or ping / pong serial
+    PeerBytes data;            // after the fixed fields
+    PeerBytes raw;             // the whole joined message
+  };
+
+  explicit ProtocolPeer(Family family = Family::V4);
+  ~ProtocolPeer();
+  ProtocolPeer(const ProtocolPeer&) = delete;
+  ProtocolPeer& operator=(const ProtocolPeer&) = delete;
+
+  std::uint16_t Port() const { return _port; }
+  const char* Host() const;
+
+  void SetRequestPolicy(RequestPolicy policy, std::uint16_t err = 0, int delayMs = 0, std::size_t bytes = 0);
+  void SetPingPolicy(PingPolicy policy);
+
+  // Sent on the newest connection.
+  void SendPush(PeerBytes data);
+  void SendPing(std::uint8_t serial);
+  void SendRaw(PeerBytes bytes, std::size_t chunk = 0, int pauseMs = 0);
+  void CloseFin();  // graceful: the client reads end of stream
+  void CloseRst();  // abortive: the client's read fails
+  void StopListening();
+  void ResumeListening();
+
+  int Accepts() const;
+  std::vector<std::chrono::steady_clock::time_point> AcceptTimes() const;
+  std::vector<Message> Messages() const;
+  int Count(std::uint8_t pattern) const;
+  bool DecodeFailed() const;
+
+  // Polls pred every few milliseconds until it holds or timeout passes.
+  static bool WaitFor(const std::function<bool()>& pred,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+  std::uint16_t _port = 0;
+  Family _family;
+};
+
+// The machine's limit for the benchmark: a blocking client and server
+// exchanging the same frames over loopback, with n requests in flight.
+struct RawExchange {
+  // Round trips per second over the given number of round trips.
+  static double RoundTrips(int inFlight, int total, std::size_t payload);
+};
+
+}  // namespace hestrel::test
