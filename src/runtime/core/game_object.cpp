@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <typeinfo>
+
 #include "runtime/core/report.h"
 #include "runtime/core/transform.h"
 #include "runtime/core/world.h"
@@ -74,9 +76,15 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     detail::ReportError(fmt::format("Can't add a {} to '{}': it is being destroyed", component->TypeName(), name()));
     return nullptr;
   }
-  if (dynamic_cast<Transform*>(component.get())) {
-    detail::ReportError(fmt::format("'{}' already has a Transform", name()));
-    return nullptr;
+  if (auto* t = dynamic_cast<Transform*>(component.get())) {
+    // A special transform replaces the plain one; a second of any kind is refused.
+    if (typeid(*transform_) != typeid(Transform) || typeid(*t) == typeid(Transform)) {
+      detail::ReportError(fmt::format("'{}' already has a {}", name(), transform_->TypeName()));
+      return nullptr;
+    }
+    component.release();
+    world_->ReplaceTransform(this, std::unique_ptr<Transform>(t));
+    return t;
   }
   Component* raw = component.get();
   world_->Attach(this, std::move(component));
@@ -120,6 +128,26 @@ void GameObject::BroadcastMessage(std::string_view message, const std::any& arg,
     if (GameObject* go = h.get(); go && go->active_in_hierarchy_) handled = go->Deliver(message, arg) || handled;
   if (!handled && options == SendMessageOptions::RequireReceiver)
     detail::ReportError(fmt::format("BroadcastMessage {} has no receiver!", message));
+}
+
+void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t) {
+  Transform* old = go->transform_;
+  t->game_object_ = go;
+  t->local_position_ = old->local_position_;
+  t->local_rotation_ = old->local_rotation_;
+  t->local_scale_ = old->local_scale_;
+  t->parent_ = old->parent_;
+  if (old->parent_)
+    for (Transform*& sibling : old->parent_->children_)
+      if (sibling == old) sibling = t.get();
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  for (Transform* child : t->children_) child->parent_ = t.get();
+  old->parent_ = nullptr;
+  go->transform_ = t.get();
+  old->Expire();
+  graveyard_.push_back(std::move(go->components_[0]));
+  go->components_[0] = std::move(t);
 }
 
 // --- layers ---
@@ -193,12 +221,23 @@ GameObject* World::Copy(const GameObject* original, Transform* parent, bool worl
   std::vector<std::pair<const GameObject*, GameObject*>> pairs;
   auto build = [&](auto& self, const GameObject* src, Transform* dst_parent) -> GameObject* {
     GameObject* go = NewGameObject(src->name());
+    const Transform* st = src->transform_;
+    if (typeid(*st) != typeid(Transform)) {
+      std::unique_ptr<Component> c;
+      detail::Guarded(fmt::format("{}.Clone", st->TypeName()), [&] { c = st->Clone(); });
+      if (auto* ct = dynamic_cast<Transform*>(c.get())) {
+        c.release();
+        ReplaceTransform(go, std::unique_ptr<Transform>(ct));
+      } else {
+        detail::ReportError(fmt::format("Instantiate: the {} of '{}' can't be copied; the copy gets a Transform",
+                                        st->TypeName(), src->name()));
+      }
+    }
     go->active_self_ = src->active_self_;
     go->active_in_hierarchy_ = false;  // callbacks wait until the whole copy exists
     go->tag_ = src->tag_;
     go->layer_ = src->layer_;
     Transform* t = go->transform_;
-    const Transform* st = src->transform_;
     t->local_position_ = st->local_position_;
     t->local_rotation_ = st->local_rotation_;
     t->local_scale_ = st->local_scale_;

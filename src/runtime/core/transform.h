@@ -2,6 +2,11 @@
 
 // Placement of a scene object: local position, rotation and scale under its
 // parent, children in order. World values are computed through the parents.
+//
+// Every object has exactly one, made with it. A subclass (the toolkit's rect
+// transform) takes the place of the plain one when added with AddComponent,
+// keeping placement, parent and children; it must override Clone() so that
+// copies keep its kind.
 
 #include <string_view>
 #include <vector>
@@ -13,8 +18,6 @@ namespace hestrel {
 
 class Transform : public Component {
  public:
-  std::string TypeName() const override { return "Transform"; }
-
   Transform* parent() const { return parent_; }
   // Keeps the world placement; SetParent(p, false) keeps the local one.
   void set_parent(Transform* parent) { SetParent(parent, true); }
@@ -70,10 +73,18 @@ class Transform : public Component {
   void Rotate(const Vector3& euler_degrees, bool world_space = false);
   void LookAt(const Vector3& target, const Vector3& up = Vector3::up());
 
+ protected:
+  Transform() = default;
+  // Copies the local placement; the copy has no parent and no children.
+  Transform(const Transform& other)
+      : Component(other),
+        local_position_(other.local_position_),
+        local_rotation_(other.local_rotation_),
+        local_scale_(other.local_scale_) {}
+
  private:
   friend class GameObject;
   friend class World;
-  Transform() = default;
   void DetachFromParent();
 
   Transform* parent_ = nullptr;

@@ -104,6 +104,7 @@ class World {
   // --- used by GameObject, Behaviour and the routine awaiters ---
   GameObject* NewGameObject(std::string name);
   void Attach(GameObject* go, std::unique_ptr<Component> c);
+  void ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t);
   void RefreshActive(GameObject* root);
   void ScheduleDestroy(Object* obj, double delay);
   void DestroyNow(Object* obj);

@@ -127,6 +127,45 @@ TEST_F(SceneGraphTest, ComponentsByTypeAndTypeName) {
   EXPECT_EQ(p->GetComponentsInChildren<Marker>(true).size(), 1u);
 }
 
+// Stands for the toolkit's rect transform.
+struct SizedTransform : Transform {
+  Vector2 size;
+  std::unique_ptr<Component> Clone() const override { return CloneOf(*this); }
+};
+
+TEST_F(SceneGraphTest, ASpecialTransformReplacesThePlainOneInPlace) {
+  auto* p = GameObject::Create("p");
+  auto* go = GameObject::Create("go");
+  auto* kid = GameObject::Create("kid");
+  auto* sibling = GameObject::Create("sibling");
+  go->transform()->SetParent(p->transform());
+  sibling->transform()->SetParent(p->transform());
+  kid->transform()->SetParent(go->transform());
+  go->transform()->set_localPosition({1, 2, 3});
+  Handle<Transform> old(go->transform());
+
+  auto* st = go->AddComponent<SizedTransform>();
+  ASSERT_NE(st, nullptr);
+  st->size = {100, 50};
+  EXPECT_EQ(go->transform(), st);
+  EXPECT_TRUE(old.destroyed());
+  EXPECT_TRUE(st->localPosition() == Vector3(1, 2, 3));
+  EXPECT_EQ(st->parent(), p->transform());
+  EXPECT_EQ(p->transform()->GetChild(0), st);  // same sibling place
+  EXPECT_EQ(kid->transform()->parent(), st);
+  EXPECT_EQ(go->GetComponent<SizedTransform>(), st);
+
+  EXPECT_EQ(go->AddComponent<SizedTransform>(), nullptr);
+  EXPECT_TRUE(log.HasError("'go' already has a SizedTransform"));
+
+  GameObject* copy = Instantiate(p);
+  auto* cst = dynamic_cast<SizedTransform*>(copy->transform()->GetChild(0));
+  ASSERT_NE(cst, nullptr);
+  EXPECT_TRUE(cst->size == Vector2(100, 50));
+  EXPECT_EQ(cst->GetChild(0)->gameObject()->name(), "kid");
+  frames.Frame();
+}
+
 TEST_F(SceneGraphTest, LayersByName) {
   EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
   EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
