@@ -400,6 +400,7 @@ void World::RunFixedSteps() {
     time_.delta_time = step;
     time_.in_fixed_step = true;
     RunPhase<kFixedUpdate>();
+    RunHooks(FramePhase::FixedStep);
     ResumeRoutines(Pass::Fixed);
     time_.in_fixed_step = false;
     time_.delta_time = frame_delta;

@@ -43,7 +43,10 @@ struct FrameTime {
   bool in_fixed_step = false;
 };
 
-enum class FramePhase { BeginFrame, EndFrame };
+// Where frame hooks run: at the start of a frame, after the FixedUpdate
+// callbacks of each fixed step (physics steps there, before routines waiting
+// for the fixed update resume), and at the end of a frame.
+enum class FramePhase { BeginFrame, FixedStep, EndFrame };
 
 class World {
  public:
@@ -58,7 +61,7 @@ class World {
   // --- frame pump ---
   // Runs one frame that took `unscaled_dt` seconds:
   //   begin hooks, scheduled scene switches, Start, fixed steps (FixedUpdate,
-  //   then routines waiting for it), Update, routines, LateUpdate, OnGUI,
+  //   fixed-step hooks, routines waiting for it), Update, routines, LateUpdate, OnGUI,
   //   end-of-frame routines, deferred destroys, end hooks.
   void Step(double unscaled_dt);
   bool in_frame() const { return in_frame_; }

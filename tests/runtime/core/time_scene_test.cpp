@@ -46,6 +46,27 @@ TEST_F(TimeTest, FixedStepsFollowScaledTime) {
   EXPECT_EQ(Time::timeScale(), 0);
 }
 
+TEST_F(TimeTest, FrameHooksRunAtTheirPlaces) {
+  struct Marker : Behaviour {
+    std::vector<std::string>* out;
+    void FixedUpdate() override { out->push_back("FixedUpdate"); }
+    void Update() override { out->push_back("Update"); }
+  };
+  std::vector<std::string> out;
+  GameObject::Create("m")->AddComponent<Marker>()->out = &out;
+  world.AddFrameHook(FramePhase::BeginFrame, [&] { out.push_back("begin"); });
+  int fixed = world.AddFrameHook(FramePhase::FixedStep, [&] { out.push_back("step"); });
+  world.AddFrameHook(FramePhase::EndFrame, [&] { out.push_back("end"); });
+  Time::set_fixedDeltaTime(0.5f);
+  frames.set_step(1.0 / 3);
+  frames.Frames(2);  // two thirds of a second: one fixed step, in the second frame
+  EXPECT_EQ(out, (std::vector<std::string>{"begin", "Update", "end", "begin", "FixedUpdate", "step", "Update", "end"}));
+  world.RemoveFrameHook(fixed);
+  out.clear();
+  frames.Frames(1);
+  EXPECT_EQ(out, (std::vector<std::string>{"begin", "FixedUpdate", "Update", "end"}));
+}
+
 TEST_F(TimeTest, ALongFrameCountsAtMostTheMaximumDelta) {
   std::vector<float> fixed;
   GameObject::Create("a")->AddComponent<FixedCounter>()->times = &fixed;
