@@ -74,6 +74,23 @@ void Behaviour::StopAllRoutines() {
   if (World* w = WorldOf(this)) w->StopRoutines(this, {}, true);
 }
 
+void Behaviour::Invoke(std::string name, float delay, std::function<void()> fn, float repeat) {
+  if (World* w = WorldOf(this)) w->AddInvoke(this, std::move(name), delay, std::move(fn), repeat);
+}
+
+void Behaviour::CancelInvoke(std::string_view name) {
+  if (World* w = WorldOf(this)) w->CancelInvokes(this, name, false);
+}
+
+void Behaviour::CancelInvoke() {
+  if (World* w = WorldOf(this)) w->CancelInvokes(this, {}, true);
+}
+
+bool Behaviour::IsInvoking(std::string_view name) const {
+  World* w = WorldOf(this);
+  return w && w->IsInvoking(this, name);
+}
+
 void Behaviour::OnMessage(std::string name, MessageHandler handler) {
   if (!handlers_) handlers_ = std::make_unique<std::unordered_map<std::string, MessageHandler>>();
   (*handlers_)[std::move(name)] = std::move(handler);

@@ -90,6 +90,14 @@ class Behaviour : public Component {
   void StopRoutine(std::string_view name);
   void StopAllRoutines();
 
+  // Calls `fn` after `delay` seconds of game time, then every `repeat`
+  // seconds when `repeat` > 0, while this behaviour lives (disabled or
+  // inactive included), until cancelled by name.
+  void Invoke(std::string name, float delay, std::function<void()> fn, float repeat = 0);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();  // all of this behaviour's
+  bool IsInvoking(std::string_view name) const;
+
   // Named messages (GameObject::SendMessage / BroadcastMessage) reach
   // handlers registered here, or an override of ReceiveMessage.
   using MessageHandler = std::function<void(const std::any&)>;

@@ -56,6 +56,22 @@ GameObject* GameObject::Find(std::string_view path) {
   return nullptr;
 }
 
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  World* w = World::current();
+  if (!w) return nullptr;
+  for (GameObject* go : w->objects())
+    if (go->activeInHierarchy() && go->tag_ == tag) return go;
+  return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+  std::vector<GameObject*> out;
+  if (World* w = World::current())
+    for (GameObject* go : w->objects())
+      if (go->activeInHierarchy() && go->tag_ == tag) out.push_back(go);
+  return out;
+}
+
 void GameObject::set_layer(int layer) {
   if (layer < 0 || layer > 31) {
     detail::ReportError(fmt::format("Layer {} for '{}' is out of range 0..31", layer, name()));

@@ -30,6 +30,9 @@ class GameObject : public Object {
   // The first active object with this name; a name with "/" is a path from
   // an object (a root when it starts with "/") down through its children.
   static GameObject* Find(std::string_view name_or_path);
+  // The first active object with this tag, or every one.
+  static GameObject* FindWithTag(std::string_view tag);
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
   ~GameObject() override;
 

@@ -429,6 +429,7 @@ void World::Step(double unscaled_dt) {
   RunStarts();
   RunFixedSteps();
   RunPhase<kUpdate>();
+  RunInvokes();
   ResumeRoutines(Pass::Update);
   RunPhase<kLateUpdate>();
   RunPhase<kOnGUI>();
@@ -671,6 +672,44 @@ void World::ResumeRoutines(Pass pass) {
     auto s = routines_[i];
     if (ReadyFor(*s, pass)) StepRoutine(s);
   }
+}
+
+// --- delayed calls ---
+
+void World::AddInvoke(Behaviour* owner, std::string name, double delay, std::function<void()> fn, double repeat) {
+  if (!fn) return;
+  invokes_.push_back({Handle<Behaviour>(owner), std::move(name), time_.time + std::max(0.0, delay),
+                      std::max(0.0, repeat), std::move(fn)});
+}
+
+void World::CancelInvokes(const Behaviour* owner, std::string_view name, bool all) {
+  for (auto& i : invokes_)
+    if (i.owner.get() == owner && (all || i.name == name)) i.fn = nullptr;
+}
+
+bool World::IsInvoking(const Behaviour* owner, std::string_view name) const {
+  for (auto& i : invokes_)
+    if (i.fn && i.owner.get() == owner && i.name == name) return true;
+  return false;
+}
+
+void World::RunInvokes() {
+  if (invokes_.empty()) return;
+  // Calls added by a call wait for the next frame.
+  const std::size_t n = invokes_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    auto& i = invokes_[k];
+    Behaviour* b = i.owner.get();
+    if (!i.fn || !b || b->destroyed_ || time_.time + kTimeSlack < i.due) continue;
+    auto fn = i.fn;
+    std::string name = i.name;  // `i` may move when the call adds another
+    if (i.repeat > 0)
+      i.due += i.repeat;
+    else
+      i.fn = nullptr;
+    Call(b, name.c_str(), [&] { fn(); });
+  }
+  std::erase_if(invokes_, [](const PendingInvoke& i) { return !i.fn || i.owner.destroyed(); });
 }
 
 // --- statics ---

@@ -61,7 +61,7 @@ class World {
   // --- frame pump ---
   // Runs one frame that took `unscaled_dt` seconds:
   //   begin hooks, scheduled scene switches, Start, fixed steps (FixedUpdate,
-  //   fixed-step hooks, routines waiting for it), Update, routines, LateUpdate, OnGUI,
+  //   fixed-step hooks, routines waiting for it), Update, invokes, routines, LateUpdate, OnGUI,
   //   end-of-frame routines, deferred destroys, end hooks.
   void Step(double unscaled_dt);
   bool in_frame() const { return in_frame_; }
@@ -118,6 +118,9 @@ class World {
   void StopRoutine(detail::RoutineState* s);
   void StopRoutines(Behaviour* owner, std::string_view name, bool all);
   void SuspendOn(detail::RoutineState* s, const Wait& w);
+  void AddInvoke(Behaviour* owner, std::string name, double delay, std::function<void()> fn, double repeat);
+  void CancelInvokes(const Behaviour* owner, std::string_view name, bool all);
+  bool IsInvoking(const Behaviour* owner, std::string_view name) const;
   GameObject* Copy(const GameObject* original, Transform* parent, bool world_position_stays);
 
  private:
@@ -134,6 +137,13 @@ class World {
     std::string name;
     std::shared_ptr<AsyncOperation> op;  // null for a plain load
     int frames_left;
+  };
+  struct PendingInvoke {
+    Handle<Behaviour> owner;
+    std::string name;
+    double due;
+    double repeat;
+    std::function<void()> fn;
   };
   enum class Pass { Fixed, Update, EndOfFrame };
 
@@ -157,6 +167,7 @@ class World {
   void StepRoutine(const std::shared_ptr<detail::RoutineState>& s);
   void FinishRoutine(detail::RoutineState* s, bool completed);
   void RunDestroys();
+  void RunInvokes();
   void RunLoads();
   void SwitchScene(const std::string& name);
   void FreeGraveyard();
@@ -178,6 +189,7 @@ class World {
   std::vector<Handle<Behaviour>> starts_;
 
   std::vector<std::shared_ptr<detail::RoutineState>> routines_;
+  std::vector<PendingInvoke> invokes_;
 
   std::vector<Hook> hooks_;
   int next_hook_id_ = 1;

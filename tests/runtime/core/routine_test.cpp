@@ -239,5 +239,33 @@ TEST_F(RoutineTest, AnExceptionEndsTheRoutineAndIsLogged) {
   EXPECT_EQ(steps, (Steps{"FixedUpdate", "Update", "LateUpdate", "OnGUI"}));  // the frame went on
 }
 
+TEST_F(RoutineTest, InvokeCallsAfterTheDelayRepeatsAndCancelsByName) {
+  frames.set_step(0.1);
+  int once = 0, again = 0;
+  host->Invoke("pass", 0.25f, [&] { ++once; });
+  host->Invoke("tick", 0.1f, [&] {
+    ++again;
+    host->Invoke("chained", 0, [&] { steps.push_back("chained"); });
+  }, 0.2f);
+  EXPECT_TRUE(host->IsInvoking("pass"));
+  frames.Frames(2);  // 0.2 s
+  EXPECT_EQ(once, 0);
+  EXPECT_EQ(again, 1);
+  host->set_enabled(false);  // delayed calls go on while disabled
+  frames.Frame();
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(again, 2);
+  EXPECT_FALSE(host->IsInvoking("pass"));
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "chained"), 1);  // the one from the second call waits
+  host->CancelInvoke("tick");
+  frames.Frames(5);
+  EXPECT_EQ(again, 2);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "chained"), 2);
+  host->Invoke("late", 1, [&] { ++once; });
+  Destroy(host);
+  frames.Frames(20);
+  EXPECT_EQ(once, 1);
+}
+
 }  // namespace
 }  // namespace hestrel

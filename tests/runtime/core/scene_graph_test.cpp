@@ -112,6 +112,19 @@ TEST_F(SceneGraphTest, FindByNameAndByPath) {
   EXPECT_EQ(ui->transform()->Find("Panel/Button"), button->transform());  // children: inactive too
 }
 
+TEST_F(SceneGraphTest, FindByTag) {
+  auto* cam = GameObject::Create("cam");
+  cam->set_tag("UICamera");
+  auto* other = GameObject::Create("other");
+  other->set_tag("UICamera");
+  EXPECT_EQ(GameObject::FindWithTag("UICamera"), cam);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("UICamera").size(), 2u);
+  cam->SetActive(false);
+  EXPECT_EQ(GameObject::FindWithTag("UICamera"), other);
+  EXPECT_EQ(GameObject::FindWithTag("Nope"), nullptr);
+  EXPECT_TRUE(other->CompareTag("UICamera"));
+}
+
 TEST_F(SceneGraphTest, ComponentsByTypeAndTypeName) {
   struct Marker : Behaviour {};
   auto* p = GameObject::Create("p");
