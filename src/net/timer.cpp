@@ -7,18 +7,11 @@
 
 namespace kesh {
 
-void QueueEntry::Unlink() {
-  Prev->Next = Next;
-  Next->Prev = Prev;
-  Prev = Next = this;
-}
-
-void QueueEntry::LinkBefore(QueueEntry& head) {
-  Prev = head.Prev;
-  Next = &head;
-  head.Prev->Next = this;
-  head.Prev = this;
-}
+namespace {
+// Timers this many places ahead are fetched while the current one runs:
+// the slots hold pointers, so the wheel can ask for them early.
+constexpr std::size_t kAhead = 8;
+}  // namespace
 
 Timer::~Timer() {
   if (_hasEntry && _manager) _manager->Remove(*this);
@@ -43,12 +36,12 @@ TimerManager::TimerManager() = default;
 TimerManager::~TimerManager() {
   // Timers still filed are forgotten, so their destructors find no wheel.
   auto forget = [](auto& level) {
-    for (auto& head : level) {
-      while (head.Linked()) {
-        QueueEntry* entry = head.Next;
-        entry->Unlink();
-        entry->Timer->_hasEntry = false;
-        entry->Timer->_manager = nullptr;
+    for (auto& slot : level) {
+      for (Timer* timer : slot.Entries) {
+        if (!timer) continue;
+        timer->_hasEntry = false;
+        timer->_slot = nullptr;
+        timer->_manager = nullptr;
       }
     }
   };
@@ -62,41 +55,39 @@ TimerManager::~TimerManager() {
 void TimerManager::Add(Timer& timer) {
   if (timer._hasEntry) return;
   timer.Expires = _timerJiffies + timer.DueTime;
-  timer._entry.Timer = &timer;
   timer._hasEntry = true;
   timer._manager = this;
-  File(timer._entry);
+  File(timer);
 }
 
-void TimerManager::File(QueueEntry& entry) {
-  const std::int64_t expires = entry.Timer->Expires;
+void TimerManager::File(Timer& timer) {
+  const std::int64_t expires = timer.Expires;
   const std::int64_t d = expires - _timerJiffies;
-  QueueEntry* head;
+  TimerSlot* slot;
   if (d < 0) {
-    head = &_tv1[_timerJiffies & 255];
+    slot = &_tv1[_timerJiffies & 255];
   } else if (d < 256) {
-    head = &_tv1[expires & 255];
+    slot = &_tv1[expires & 255];
   } else if (d < (1 << 14)) {
-    head = &_tv2[(expires >> 8) & 63];
+    slot = &_tv2[(expires >> 8) & 63];
   } else if (d < (1 << 20)) {
-    head = &_tv3[(expires >> 14) & 63];
+    slot = &_tv3[(expires >> 14) & 63];
   } else if (d < (1 << 26)) {
-    head = &_tv4[(expires >> 20) & 63];
+    slot = &_tv4[(expires >> 20) & 63];
   } else {
-    head = &_tv5[(expires >> 26) & 63];
+    slot = &_tv5[(expires >> 26) & 63];
   }
-  entry.LinkBefore(*head);
+  timer._slot = slot;
+  timer._index = static_cast<std::uint32_t>(slot->Entries.size());
+  slot->Entries.push_back(&timer);
 }
 
 TimerManager::Place TimerManager::PlaceOf(const Timer& timer) const {
-  const QueueEntry* entry = &timer._entry;
-  if (!entry->Linked()) return {0, -1};
-  // Walk to the head (the only entry without a timer) and find its level.
-  const QueueEntry* head = entry->Next;
-  while (head->Timer) head = head->Next;
-  auto find = [head](const auto& level, int number) -> Place {
+  const TimerSlot* slot = timer._slot;
+  if (!slot) return {0, -1};
+  auto find = [slot](const auto& level, int number) -> Place {
     for (std::size_t i = 0; i < level.size(); ++i) {
-      if (&level[i] == head) return {number, static_cast<int>(i)};
+      if (&level[i] == slot) return {number, static_cast<int>(i)};
     }
     return {0, -1};
   };
@@ -106,22 +97,30 @@ TimerManager::Place TimerManager::PlaceOf(const Timer& timer) const {
   return {0, -1};
 }
 
-int TimerManager::CascadeLevel(std::array<QueueEntry, 64>& level, int index) {
-  QueueEntry& head = level[index];
-  // Move the list aside first: re-filing may append to this very slot.
-  QueueEntry work;
-  if (head.Linked()) {
-    work.Next = head.Next;
-    work.Prev = head.Prev;
-    work.Next->Prev = &work;
-    work.Prev->Next = &work;
-    head.Next = head.Prev = &head;
+void TimerManager::Consume(TimerSlot& slot, std::size_t n) {
+  auto& entries = slot.Entries;
+  if (entries.size() == n) {
+    entries.clear();
+    return;
   }
-  while (work.Linked()) {
-    QueueEntry* entry = work.Next;
-    entry->Unlink();
-    File(*entry);
+  // Entries filed into this slot while it was worked through move up.
+  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k]) entries[k]->_index = static_cast<std::uint32_t>(k);
   }
+}
+
+int TimerManager::CascadeLevel(std::array<TimerSlot, 64>& level, int index) {
+  TimerSlot& slot = level[index];
+  const std::size_t n = slot.Entries.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && slot.Entries[k + kAhead]) __builtin_prefetch(slot.Entries[k + kAhead]);
+    Timer* timer = slot.Entries[k];
+    if (!timer) continue;
+    slot.Entries[k] = nullptr;
+    File(*timer);
+  }
+  Consume(slot, n);
   return index;
 }
 
@@ -138,32 +137,34 @@ void TimerManager::Update(std::int64_t now) {
     const int i = static_cast<int>(_timerJiffies & 255);
     if (i == 0) Cascade();
     ++_timerJiffies;
-    QueueEntry& head = _tv1[i];
-    if (!head.Linked()) continue;
-    QueueEntry work;
-    work.Next = head.Next;
-    work.Prev = head.Prev;
-    work.Next->Prev = &work;
-    work.Prev->Next = &work;
-    head.Next = head.Prev = &head;
-    while (work.Linked()) {
-      QueueEntry* entry = work.Next;
-      entry->Unlink();
-      Timer& timer = *entry->Timer;
+    TimerSlot& slot = _tv1[i];
+    // Only what was filed before the slot started runs now; a timer filed
+    // into it meanwhile (a period of 255) waits for its own tick.
+    const std::size_t n = slot.Entries.size();
+    if (n == 0) continue;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n && slot.Entries[k + kAhead]) __builtin_prefetch(slot.Entries[k + kAhead]);
+      // ...and, once a timer is near, its handlers.
+      if (k + kAhead / 2 < n && slot.Entries[k + kAhead / 2]) {
+        __builtin_prefetch(slot.Entries[k + kAhead / 2]->Arrived.data());
+      }
+      Timer* timer = slot.Entries[k];
+      if (!timer) continue;  // removed by an earlier handler
+      slot.Entries[k] = nullptr;
+      timer->_slot = nullptr;
       _deletedRunningTimer = false;
-      _runningTimer = &timer;
-      RunTimer(timer);
-      if (_deletedRunningTimer || timer.Period == 0) {
-        Discard(timer);
+      _runningTimer = timer;
+      RunTimer(*timer);
+      if (_deletedRunningTimer || timer->Period == 0) {
+        Discard(*timer);
       } else {
-        timer.Expires = _timerJiffies + timer.Period;
-        File(*entry);
+        timer->Expires = _timerJiffies + timer->Period;
+        File(*timer);
       }
       _runningTimer = nullptr;
-      _retired.clear();
+      if (!_retired.empty()) _retired.clear();
     }
-    // Entries a handler filed into this working list's slot keep their own
-    // tick; anything left here was re-linked by File onto a real head.
+    Consume(slot, n);
   }
   _runningTimer = nullptr;
   _deletedRunningTimer = false;
@@ -192,7 +193,7 @@ void TimerManager::RunTimer(Timer& timer) {
 
 void TimerManager::Discard(Timer& timer) {
   timer._hasEntry = false;
-  timer._entry.Timer = nullptr;
+  timer._slot = nullptr;
 }
 
 void TimerManager::Remove(Timer& timer) {
@@ -201,7 +202,7 @@ void TimerManager::Remove(Timer& timer) {
     _deletedRunningTimer = true;
     return;
   }
-  timer._entry.Unlink();
+  if (timer._slot) timer._slot->Entries[timer._index] = nullptr;
   Discard(timer);
 }
 

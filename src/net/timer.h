@@ -11,16 +11,11 @@ namespace kesh {
 class Timer;
 class TimerManager;
 
-// A link of one slot list. A head has no timer and links to itself when its
-// list is empty.
-struct QueueEntry {
-  QueueEntry* Prev = this;
-  QueueEntry* Next = this;
-  kesh::Timer* Timer = nullptr;
-
-  bool Linked() const { return Next != this; }
-  void Unlink();
-  void LinkBefore(QueueEntry& head);  // append at the tail of head's list
+// One slot of a wheel level: its timers in filing order. A removed timer
+// leaves an empty place, dropped when the slot next runs or cascades, so
+// removal is constant time and the order of the others is kept.
+struct TimerSlot {
+  std::vector<Timer*> Entries;
 };
 
 // A millisecond timer filed on a TimerManager. Used on the loop thread only.
@@ -37,9 +32,9 @@ class Timer {
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
 
+  std::int64_t Expires = 0;
   std::uint32_t DueTime = 0;
   std::uint32_t Period = 0;
-  std::int64_t Expires = 0;
   std::vector<Handler> Arrived;
 
   // True while queued or running ("has an entry").
@@ -53,7 +48,8 @@ class Timer {
 
  private:
   friend class TimerManager;
-  QueueEntry _entry;
+  TimerSlot* _slot = nullptr;  // where it is filed; none while running
+  std::uint32_t _index = 0;    // its place in the slot
   bool _hasEntry = false;
   bool _running = false;
   bool _stopWhileRunning = false;
@@ -82,7 +78,7 @@ class TimerManager {
   std::int64_t Jiffies() const { return _timerJiffies; }
   const Timer* RunningTimer() const { return _runningTimer; }
 
-  // Where an entry is filed, for tests: level 1..5 and slot.
+  // Where a timer is filed, for tests: level 1..5 and slot (0, -1 when not).
   struct Place {
     int Level;
     int Slot;
@@ -90,17 +86,19 @@ class TimerManager {
   Place PlaceOf(const Timer& timer) const;
 
  private:
-  void File(QueueEntry& entry);
+  void File(Timer& timer);
   void Cascade();
-  int CascadeLevel(std::array<QueueEntry, 64>& level, int index);
+  int CascadeLevel(std::array<TimerSlot, 64>& level, int index);
   void RunTimer(Timer& timer);
   void Discard(Timer& timer);
+  // Drops the first n places of a slot that has been worked through.
+  void Consume(TimerSlot& slot, std::size_t n);
 
   std::int64_t _timerJiffies = 0;
   Timer* _runningTimer = nullptr;
   bool _deletedRunningTimer = false;
-  std::array<QueueEntry, 256> _tv1;
-  std::array<QueueEntry, 64> _tv2, _tv3, _tv4, _tv5;
+  std::array<TimerSlot, 256> _tv1;
+  std::array<TimerSlot, 64> _tv2, _tv3, _tv4, _tv5;
   std::vector<std::shared_ptr<void>> _retired;
 };
 

@@ -117,6 +117,24 @@ TEST(TimerWheelTest, HandlersMayRemoveAndAddTimers) {
   EXPECT_EQ(againRuns, 1);
 }
 
+TEST(TimerWheelTest, TimerRefiledIntoItsOwnSlotCanStillBeRemoved) {
+  TimerManager wheel;
+  Runs runs{&wheel, {}};
+  Timer a(1, 255), b(1, 0), c(257, 0);
+  a.Arrived.push_back(runs.Record());
+  b.Arrived.push_back(runs.Record());
+  c.Arrived.push_back([&](Timer&) { runs.ticks.push_back(-1); });
+  a.Start(wheel);
+  b.Start(wheel);
+  wheel.Update(1);  // a goes back into slot 1, behind the places just run
+  c.Start(wheel);   // due at 257 too, filed after a
+  EXPECT_EQ(wheel.PlaceOf(a).Slot, 1);
+  EXPECT_EQ(wheel.PlaceOf(c).Slot, 1);
+  a.Stop();
+  wheel.Update(600);
+  EXPECT_EQ(runs.ticks, (std::vector<std::int64_t>{1, 1, -1}));
+}
+
 TEST(TimerWheelTest, ThrowingHandlerIsLoggedAndTheWheelGoesOn) {
   test::ScopedLog log;
   TimerManager wheel;
