@@ -1,0 +1,171 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "runtime/core/object.h"
+#include "runtime/script/lua.h"
+#include "runtime/script/type_id.h"
+#include "runtime/script/value.h"
+
+namespace hestrel::script {
+
+// What a parameter (or result, or property) takes; the fit rule works on it.
+enum class ParamKind : std::uint8_t {
+  Void, Bool, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double,
+  String, Bytes, Object, Function, Delegate, Table, Array, Any,
+};
+
+struct ParamType {
+  ParamKind kind = ParamKind::Void;
+  TypeId type = nullptr;                 // the class of an object, the signature of a delegate
+  ParamKind element = ParamKind::Void;   // arrays: the element's kind
+  TypeId element_type = nullptr;         // arrays of objects: the element's class
+  bool nullable = false;                 // pointers, handles, functions, tables: nil fits
+};
+
+bool IsNumeric(ParamKind k);
+const char* ParamKindName(ParamKind k);
+
+struct Overload;
+struct Method;
+struct Property;
+
+// Reads arguments from the Lua stack (self at 1 for instance members, the
+// first argument at `first`), calls, pushes the results; returns their count.
+// Throws ArgError / ScriptError / whatever the member throws.
+using LuaInvoker = int (*)(lua_State* L, const Overload& o, int first);
+// The same over converted values; `self` is null for static members.
+using ValueInvoker = Value (*)(const Overload& o, const ObjectRef* self, std::span<const Value> args);
+
+struct Overload {
+  std::vector<ParamType> params;
+  ParamType result;
+  LuaInvoker lua = nullptr;
+  ValueInvoker values = nullptr;
+  std::shared_ptr<const void> callable;  // the function, lambda or member pointer
+  const Method* method = nullptr;
+};
+
+struct Method {
+  std::string name;
+  std::string full_name;  // "Engine.Transform.SetParent"
+  const ClassInfo* owner = nullptr;
+  bool is_static = false;
+  bool is_ctor = false;
+  std::vector<Overload> overloads;  // declaration order; the first fit wins
+};
+
+using LuaGetter = int (*)(lua_State* L, const Property& p, int self);               // pushes 1
+using LuaSetter = void (*)(lua_State* L, const Property& p, int self, int value);
+using ValueGetter = Value (*)(const Property& p, const ObjectRef* self);
+using ValueSetter = void (*)(const Property& p, const ObjectRef* self, const Value& v);
+
+struct Property {
+  std::string name;
+  std::string full_name;
+  const ClassInfo* owner = nullptr;
+  bool is_static = false;
+  bool is_field = false;
+  ParamType type;
+  LuaGetter lua_get = nullptr;  // null: write-only
+  LuaSetter lua_set = nullptr;  // null: read-only
+  ValueGetter value_get = nullptr;
+  ValueSetter value_set = nullptr;
+  std::shared_ptr<const void> getter, setter;
+  bool readable() const { return lua_get != nullptr; }
+  bool writable() const { return lua_set != nullptr; }
+};
+
+enum class ClassKind : std::uint8_t {
+  Native,    // a plain native class: scripts own what they construct
+  Engine,    // derives from hestrel::Object: reached through a liveness handle
+  Value,     // copied in and out (vectors, colours, rects)
+  Delegate,  // a typed callback made from a script function and a self table
+  Static,    // statics only (Time, Application)
+  Enum,      // named numbers
+};
+
+// What stands in for run-time reflection: one registered class with its base
+// chain and its members, enough for the fast bindings and for binders that
+// look classes up by name and call members over converted values.
+struct ClassInfo {
+  std::string full_name;  // "Engine.Transform"
+  std::string name;       // "Transform"
+  ClassKind kind = ClassKind::Native;
+  TypeId type = nullptr;
+  std::type_index cpp_type = typeid(void);
+  const ClassInfo* base = nullptr;
+  void* (*upcast)(void* self) = nullptr;  // this class's pointer -> base's pointer
+  std::uint32_t serial = 0;               // process-wide, indexes per-state tables
+
+  // Engine classes: the most-derived pointer from the object base.
+  void* (*from_object)(hestrel::Object*) = nullptr;
+  // Value classes: inline storage.
+  std::size_t value_size = 0;
+  void (*copy_value)(void* dst, const void* src) = nullptr;  // placement copy
+  void (*destroy_value)(void* p) = nullptr;
+  bool (*value_equal)(const void* a, const void* b) = nullptr;
+  std::shared_ptr<void> (*clone_value)(const void* src) = nullptr;  // heap copy for Value
+  // Delegates: the signature, and the native wrapper for a box.
+  TypeId signature = nullptr;
+
+  std::function<std::string(const void*)> to_string;
+
+  Method ctors;  // overloads of the constructor
+  std::vector<std::unique_ptr<Method>> methods;
+  std::vector<std::unique_ptr<Property>> properties;
+  std::vector<std::pair<std::string, double>> enum_values;
+  // Members replaced by a re-opened class stay alive: a bound state may still
+  // hold closures over them until it re-binds.
+  std::vector<std::unique_ptr<Method>> retired_methods;
+  std::vector<std::unique_ptr<Property>> retired_properties;
+
+  const Method* FindMethod(std::string_view n) const;
+  const Property* FindProperty(std::string_view n) const;
+  // Looks along the base chain as well.
+  const Method* FindMethodInChain(std::string_view n) const;
+  const Property* FindPropertyInChain(std::string_view n) const;
+  bool IsA(TypeId t) const;
+  // `p` as this class, cast to the ancestor `t`; null when `t` is no ancestor.
+  void* CastTo(void* p, TypeId t) const;
+};
+
+// The userdata behind every native object in a script. The magic word lets
+// the bridge tell its own boxes from other libraries' userdata cheaply.
+struct Box {
+  static constexpr std::uint32_t kMagic = 0x48534258u;  // "HSBX"
+  std::uint32_t magic = kMagic;
+  BoxKind kind = BoxKind::Borrowed;
+  const ClassInfo* cls = nullptr;
+  void* ptr = nullptr;
+  std::shared_ptr<void> keep;  // the object (Shared) or its liveness slot (Engine)
+
+  static constexpr std::size_t kValueOffset = (sizeof(void*) * 6 + 15) / 16 * 16;
+  void* value_storage() { return reinterpret_cast<char*>(this) + kValueOffset; }
+};
+static_assert(sizeof(Box) <= Box::kValueOffset);
+
+inline Box* ToBox(lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+  auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+  if (lua_objlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+  return b;
+}
+
+inline bool SlotDead(const std::shared_ptr<void>& keep) {
+  return static_cast<hestrel::detail::ObjectSlot*>(keep.get())->object == nullptr;
+}
+
+inline bool BoxDestroyed(const Box* b) { return b->kind == BoxKind::Engine && SlotDead(b->keep); }
+
+std::uint32_t NextClassSerial();
+
+}  // namespace hestrel::script

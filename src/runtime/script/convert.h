@@ -1,0 +1,689 @@
+#pragma once
+
+// Conversions between script values and native types. Reads never raise a
+// Lua error: a value of the wrong kind throws ArgError, which the entry point
+// turns into a script error once it has left every C++ scope.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/core/object.h"
+#include "runtime/script/class_info.h"
+#include "runtime/script/errors.h"
+#include "runtime/script/lua.h"
+#include "runtime/script/script_ref.h"
+#include "runtime/script/type_id.h"
+#include "runtime/script/value.h"
+
+namespace hestrel::script {
+
+// Opt in for types copied in and out of scripts (vectors, colours, rects).
+template <class T>
+struct IsScriptValueType : std::false_type {};
+
+// Library types with conversions of their own, never registered classes.
+template <class T>
+struct IsBridgeBuiltin : std::false_type {};
+template <> struct IsBridgeBuiltin<std::string> : std::true_type {};
+template <> struct IsBridgeBuiltin<std::string_view> : std::true_type {};
+template <> struct IsBridgeBuiltin<ScriptBytes> : std::true_type {};
+template <> struct IsBridgeBuiltin<ScriptFunction> : std::true_type {};
+template <> struct IsBridgeBuiltin<ScriptTable> : std::true_type {};
+template <> struct IsBridgeBuiltin<Value> : std::true_type {};
+template <class T, class A> struct IsBridgeBuiltin<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsBridgeBuiltin<std::shared_ptr<T>> : std::true_type {};
+template <class T> struct IsBridgeBuiltin<Handle<T>> : std::true_type {};
+template <class S> struct IsBridgeBuiltin<std::function<S>> : std::true_type {};
+
+template <class T>
+concept EngineClass = std::is_base_of_v<hestrel::Object, T>;
+template <class T>
+concept ValueClass = IsScriptValueType<T>::value;
+template <class T>
+concept NativeClass = std::is_class_v<T> && !EngineClass<T> && !ValueClass<T> && !IsBridgeBuiltin<T>::value;
+
+// ---- helpers implemented in convert.cpp / script_state.cpp -----------------
+
+// "number", "nil", "Engine.Transform", "destroyed Engine.Transform" ...
+std::string TypeNameAt(lua_State* L, int idx);
+[[noreturn]] void ThrowExpected(lua_State* L, int idx, std::string_view expected);
+[[noreturn]] void ThrowIntegerRange(int idx, double d, std::string_view type);
+[[noreturn]] void ThrowValueExpected(int idx, const Value& v, std::string_view expected);
+
+void PushEngineObject(lua_State* L, hestrel::Object* o, TypeId static_type);
+void PushNativeObject(lua_State* L, void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind);
+void PushValueObject(lua_State* L, TypeId type, const void* src);
+// A value class from a table of its fields (missing fields keep their
+// defaults); writes into `dst`, which holds a default-constructed value.
+void ValueFromTable(lua_State* L, int idx, TypeId type, void* dst);
+void PushObjectRef(lua_State* L, const ObjectRef& ref);
+ObjectRef RefFromBox(const Box* b);
+Value ToValue(lua_State* L, int idx);
+void PushValue(lua_State* L, const Value& v);
+// The registered class of a C++ type, process-wide; null when unregistered.
+const ClassInfo* ClassOf(TypeId t);
+const ClassInfo* ClassOfCpp(std::type_index t);
+std::string ClassNameOf(TypeId t);
+Value ObjectValue(void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind);
+Value EngineObjectValue(hestrel::Object* o, TypeId static_type);
+Value ValueTypeValue(TypeId type, const void* src);
+// The box's object as `t`, or null.
+void* CastBox(const Box* b, TypeId t);
+void* CastRef(const ObjectRef& r, TypeId t);
+
+template <class T>
+T* BoxAs(const Box* b) {
+  if (void* p = CastBox(b, TypeIdOf<T>())) return static_cast<T*>(p);
+  if constexpr (EngineClass<T>) {
+    // An engine class the registry does not list (an intermediate base).
+    if (b->kind == BoxKind::Engine && !SlotDead(b->keep))
+      return dynamic_cast<T*>(static_cast<hestrel::detail::ObjectSlot*>(b->keep.get())->object);
+  }
+  return nullptr;
+}
+
+template <class T>
+T* RefAs(const ObjectRef& r) {
+  if (void* p = CastRef(r, TypeIdOf<T>())) return static_cast<T*>(p);
+  if constexpr (EngineClass<T>) {
+    if (r.kind == BoxKind::Engine && !r.destroyed())
+      return dynamic_cast<T*>(static_cast<hestrel::detail::ObjectSlot*>(r.keep.get())->object);
+  }
+  return nullptr;
+}
+
+// ---- Convert<T>: one decayed native type -----------------------------------
+// Type()  the parameter kind, for overload choice and reflection
+// Get(L, idx)  -> T      (throws ArgError)
+// Push(L, v)
+// FromValue(v, idx) -> T (throws ArgError; the strict fit rule)
+// ToValue(v) -> Value
+
+template <class T, class Enable = void>
+struct Convert;
+
+template <>
+struct Convert<bool> {
+  static ParamType Type() { return {ParamKind::Bool}; }
+  static bool Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TBOOLEAN) ThrowExpected(L, idx, "boolean");
+    return lua_toboolean(L, idx) != 0;
+  }
+  static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+  static bool FromValue(const Value& v, int idx) {
+    if (auto* b = v.get_if<bool>()) return *b;
+    ThrowValueExpected(idx, v, "boolean");
+  }
+  static Value ToValue(bool v) { return Value(v); }
+};
+
+template <class I>
+constexpr ParamKind IntegerKind() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1: return s ? ParamKind::Int8 : ParamKind::UInt8;
+    case 2: return s ? ParamKind::Int16 : ParamKind::UInt16;
+    case 4: return s ? ParamKind::Int32 : ParamKind::UInt32;
+    default: return s ? ParamKind::Int64 : ParamKind::UInt64;
+  }
+}
+
+template <class I>
+constexpr const char* IntegerName() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1: return s ? "int8" : "uint8";
+    case 2: return s ? "int16" : "uint16";
+    case 4: return s ? "int32" : "uint32";
+    default: return s ? "int64" : "uint64";
+  }
+}
+
+// Truncates toward zero; a value outside the type's range (or NaN) is an
+// error rather than a silent wrap.
+template <class I>
+I NumberToInteger(double d, int idx) {
+  double t = std::trunc(d);
+  constexpr double lo = std::is_signed_v<I> ? -std::ldexp(1.0, std::numeric_limits<I>::digits) : 0.0;
+  constexpr double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);  // exclusive
+  if (!(t >= lo && t < hi)) ThrowIntegerRange(idx, d, IntegerName<I>());
+  return static_cast<I>(t);
+}
+
+// Numeric values of the run-time paths widen as the fit rule allows: an
+// integer kind to any wider integer of a compatible sign or to a float kind,
+// float to double. A plain script number is a double and fits only double.
+bool ValueWidensTo(ValueKind from, ParamKind to);
+
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct Convert<T> {
+  static ParamType Type() { return {IntegerKind<T>()}; }
+  static T Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TNUMBER) ThrowExpected(L, idx, "number");
+    return NumberToInteger<T>(lua_tonumber(L, idx), idx);
+  }
+  static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+  static T FromValue(const Value& v, int idx) {
+    if (!v.is_number() || !ValueWidensTo(v.kind(), IntegerKind<T>()))
+      ThrowValueExpected(idx, v, IntegerName<T>());
+    return std::visit(
+        [](auto x) -> T {
+          if constexpr (std::is_arithmetic_v<decltype(x)>) return static_cast<T>(x);
+          else return T{};
+        },
+        v.storage());
+  }
+  static Value ToValue(T v) { return Value(v); }
+};
+
+template <class T>
+  requires std::is_floating_point_v<T>
+struct Convert<T> {
+  static constexpr ParamKind kKind = sizeof(T) == sizeof(float) ? ParamKind::Float : ParamKind::Double;
+  static ParamType Type() { return {kKind}; }
+  static T Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TNUMBER) ThrowExpected(L, idx, "number");
+    return Narrow(lua_tonumber(L, idx));
+  }
+  static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+  static T FromValue(const Value& v, int idx) {
+    if (!v.is_number() || !ValueWidensTo(v.kind(), kKind))
+      ThrowValueExpected(idx, v, kKind == ParamKind::Float ? "float" : "double");
+    return Narrow(v.number());
+  }
+  static Value ToValue(T v) { return Value(v); }
+
+ private:
+  // Out-of-range doubles go to infinity, as the hardware would, without
+  // leaving it to an undefined conversion.
+  static T Narrow(double d) {
+    if constexpr (sizeof(T) < sizeof(double)) {
+      if (d > std::numeric_limits<T>::max()) return std::numeric_limits<T>::infinity();
+      if (d < std::numeric_limits<T>::lowest()) return -std::numeric_limits<T>::infinity();
+    }
+    return static_cast<T>(d);
+  }
+};
+
+template <class E>
+  requires std::is_enum_v<E>
+struct Convert<E> {
+  using U = std::underlying_type_t<E>;
+  static ParamType Type() { return Convert<U>::Type(); }
+  static E Get(lua_State* L, int idx) { return static_cast<E>(Convert<U>::Get(L, idx)); }
+  static void Push(lua_State* L, E v) { Convert<U>::Push(L, static_cast<U>(v)); }
+  static E FromValue(const Value& v, int idx) { return static_cast<E>(Convert<U>::FromValue(v, idx)); }
+  static Value ToValue(E v) { return Value(static_cast<U>(v)); }
+};
+
+template <>
+struct Convert<std::string> {
+  static ParamType Type() { return {ParamKind::String}; }
+  static std::string Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return std::string(s, n);
+  }
+  static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+  static std::string FromValue(const Value& v, int idx) {
+    if (auto* s = v.get_if<std::string>()) return *s;
+    ThrowValueExpected(idx, v, "string");
+  }
+  static Value ToValue(const std::string& v) { return Value(v); }
+};
+
+// Valid while the argument stays on the stack, i.e. for the call.
+template <>
+struct Convert<std::string_view> {
+  static ParamType Type() { return {ParamKind::String}; }
+  static std::string_view Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return {s, n};
+  }
+  static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+  static std::string_view FromValue(const Value& v, int idx) {
+    if (auto* s = v.get_if<std::string>()) return *s;
+    ThrowValueExpected(idx, v, "string");
+  }
+  static Value ToValue(std::string_view v) { return Value(std::string(v)); }
+};
+
+template <>
+struct Convert<ScriptBytes> {
+  static ParamType Type() { return {ParamKind::Bytes}; }
+  static ScriptBytes Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return ScriptBytes(std::string_view(s, n));
+  }
+  static void Push(lua_State* L, const ScriptBytes& v) {
+    lua_pushlstring(L, reinterpret_cast<const char*>(v.data.data()), v.data.size());
+  }
+  static ScriptBytes FromValue(const Value& v, int idx) {
+    if (auto* b = v.get_if<ScriptBytes>()) return *b;
+    ThrowValueExpected(idx, v, "bytes");
+  }
+  static Value ToValue(const ScriptBytes& v) { return Value(v); }
+};
+
+template <>
+struct Convert<ScriptFunction> {
+  static ParamType Type() { return {ParamKind::Function, nullptr, ParamKind::Void, nullptr, true}; }
+  static ScriptFunction Get(lua_State* L, int idx) {
+    int t = lua_type(L, idx);
+    if (t == LUA_TNIL) return {};
+    if (t != LUA_TFUNCTION) ThrowExpected(L, idx, "function");
+    return ScriptFunction(L, idx);
+  }
+  static void Push(lua_State* L, const ScriptFunction& f) { f.Push(L); }
+  static ScriptFunction FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return {};
+    if (auto* f = v.get_if<ScriptFunction>()) return *f;
+    ThrowValueExpected(idx, v, "function");
+  }
+  static Value ToValue(const ScriptFunction& f) { return f ? Value(f) : Value(); }
+};
+
+template <>
+struct Convert<ScriptTable> {
+  static ParamType Type() { return {ParamKind::Table, nullptr, ParamKind::Void, nullptr, true}; }
+  static ScriptTable Get(lua_State* L, int idx) {
+    int t = lua_type(L, idx);
+    if (t == LUA_TNIL) return {};
+    if (t != LUA_TTABLE) ThrowExpected(L, idx, "table");
+    return ScriptTable(L, idx);
+  }
+  static void Push(lua_State* L, const ScriptTable& t) { t.Push(L); }
+  static ScriptTable FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return {};
+    if (auto* t = v.get_if<ScriptTable>()) return *t;
+    ThrowValueExpected(idx, v, "table");
+  }
+  static Value ToValue(const ScriptTable& t) { return t ? Value(t) : Value(); }
+};
+
+// Any script value, converted the general way (numbers become doubles).
+template <>
+struct Convert<Value> {
+  static ParamType Type() { return {ParamKind::Any, nullptr, ParamKind::Void, nullptr, true}; }
+  static Value Get(lua_State* L, int idx) { return ::hestrel::script::ToValue(L, idx); }
+  static void Push(lua_State* L, const Value& v) { ::hestrel::script::PushValue(L, v); }
+  static Value FromValue(const Value& v, int) { return v; }
+  static Value ToValue(const Value& v) { return v; }
+};
+
+// Value classes: a box of the class, or a table of its fields.
+template <ValueClass T>
+struct Convert<T> {
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<T>()}; }
+  static T Get(lua_State* L, int idx) {
+    if (Box* b = ToBox(L, idx)) {
+      if (T* p = BoxAs<T>(b)) return *p;
+    } else if (lua_type(L, idx) == LUA_TTABLE) {
+      T v{};
+      ValueFromTable(L, idx, TypeIdOf<T>(), &v);
+      return v;
+    }
+    ThrowExpected(L, idx, ExpectedName());
+  }
+  static void Push(lua_State* L, const T& v) { PushValueObject(L, TypeIdOf<T>(), &v); }
+  static T FromValue(const Value& v, int idx) {
+    if (auto* r = v.get_if<ObjectRef>())
+      if (T* p = RefAs<T>(*r)) return *p;
+    ThrowValueExpected(idx, v, ExpectedName());
+  }
+  static Value ToValue(const T& v) { return ValueTypeValue(TypeIdOf<T>(), &v); }
+  static std::string ExpectedName() { return ClassNameOf(TypeIdOf<T>()); }
+};
+
+// Registered native and engine classes, by pointer: nil (and a destroyed
+// engine object) gives null.
+template <class T>
+  requires(EngineClass<T> || NativeClass<T>)
+struct Convert<T*> {
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<T>(), ParamKind::Void, nullptr, true}; }
+  static T* Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TNIL) return nullptr;
+    if (Box* b = ToBox(L, idx)) {
+      if (BoxDestroyed(b)) {
+        if (b->cls && b->cls->IsA(TypeIdOf<T>())) return nullptr;
+      } else if (T* p = BoxAs<T>(b)) {
+        return p;
+      }
+    }
+    ThrowExpected(L, idx, ExpectedName());
+  }
+  static void Push(lua_State* L, T* p) {
+    if (!p) {
+      lua_pushnil(L);
+    } else if constexpr (EngineClass<T>) {
+      PushEngineObject(L, p, TypeIdOf<T>());
+    } else {
+      PushNativeObject(L, p, TypeIdOf<T>(), nullptr, BoxKind::Borrowed);
+    }
+  }
+  static T* FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return nullptr;
+    if (auto* r = v.get_if<ObjectRef>()) {
+      if (r->destroyed()) return nullptr;
+      if (T* p = RefAs<T>(*r)) return p;
+    }
+    ThrowValueExpected(idx, v, ExpectedName());
+  }
+  static Value ToValue(T* p) {
+    if (!p) return {};
+    if constexpr (EngineClass<T>) return EngineObjectValue(p, TypeIdOf<T>());
+    else return ObjectValue(p, TypeIdOf<T>(), nullptr, BoxKind::Borrowed);
+  }
+  static std::string ExpectedName() { return ClassNameOf(TypeIdOf<T>()); }
+};
+
+template <EngineClass T>
+struct Convert<Handle<T>> {
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<T>(), ParamKind::Void, nullptr, true}; }
+  static Handle<T> Get(lua_State* L, int idx) { return Handle<T>(Convert<T*>::Get(L, idx)); }
+  static void Push(lua_State* L, const Handle<T>& h) { Convert<T*>::Push(L, h.get()); }
+  static Handle<T> FromValue(const Value& v, int idx) { return Handle<T>(Convert<T*>::FromValue(v, idx)); }
+  static Value ToValue(const Handle<T>& h) { return Convert<T*>::ToValue(h.get()); }
+};
+
+template <NativeClass T>
+struct Convert<std::shared_ptr<T>> {
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<T>(), ParamKind::Void, nullptr, true}; }
+  static std::shared_ptr<T> Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TNIL) return nullptr;
+    if (Box* b = ToBox(L, idx)) {
+      if (T* p = BoxAs<T>(b)) {
+        if (b->kind == BoxKind::Shared) return std::shared_ptr<T>(b->keep, p);
+        return std::shared_ptr<T>(std::shared_ptr<T>{}, p);  // borrowed: no ownership
+      }
+    }
+    ThrowExpected(L, idx, Convert<T*>::ExpectedName());
+  }
+  static void Push(lua_State* L, const std::shared_ptr<T>& p) {
+    if (!p) lua_pushnil(L);
+    else PushNativeObject(L, p.get(), TypeIdOf<T>(), std::shared_ptr<void>(p, p.get()), BoxKind::Shared);
+  }
+  static std::shared_ptr<T> FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return nullptr;
+    if (auto* r = v.get_if<ObjectRef>())
+      if (T* p = RefAs<T>(*r)) return std::shared_ptr<T>(r->keep, p);
+    ThrowValueExpected(idx, v, Convert<T*>::ExpectedName());
+  }
+  static Value ToValue(const std::shared_ptr<T>& p) {
+    if (!p) return {};
+    return ObjectValue(p.get(), TypeIdOf<T>(), std::shared_ptr<void>(p, p.get()), BoxKind::Shared);
+  }
+};
+
+// Arrays from tables (elements 1..n); pushed back as new tables.
+template <class T>
+struct Convert<std::vector<T>> {
+  static ParamType Type() {
+    ParamType e = Convert<T>::Type();
+    return {ParamKind::Array, nullptr, e.kind, e.type, true};
+  }
+  static std::vector<T> Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TTABLE) ThrowExpected(L, idx, "table");
+    if (idx < 0) idx = lua_gettop(L) + idx + 1;
+    std::vector<T> out;
+    int n = static_cast<int>(lua_objlen(L, idx));
+    out.reserve(n);
+    for (int i = 1; i <= n; ++i) {
+      lua_rawgeti(L, idx, i);
+      try {
+        out.push_back(Convert<T>::Get(L, -1));
+      } catch (const ArgError& e) {
+        lua_pop(L, 1);
+        throw ArgError(idx, "element " + std::to_string(i) + ": " + e.what());
+      }
+      lua_pop(L, 1);
+    }
+    return out;
+  }
+  static void Push(lua_State* L, const std::vector<T>& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    for (size_t i = 0; i < v.size(); ++i) {
+      Convert<T>::Push(L, v[i]);
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  }
+  static std::vector<T> FromValue(const Value& v, int idx) {
+    const TypedArray* a = v.array();
+    if (v.is_nil()) return {};
+    if (!a) ThrowValueExpected(idx, v, "array");
+    std::vector<T> out;
+    out.reserve(a->items.size());
+    for (const Value& item : a->items) out.push_back(Convert<T>::FromValue(item, idx));
+    return out;
+  }
+  static Value ToValue(const std::vector<T>& v) {
+    TypedArray a;
+    for (const T& x : v) a.items.push_back(Convert<T>::ToValue(x));
+    return Value(std::move(a));
+  }
+};
+
+// ---- Arg<P>: a parameter as declared (references, pointers, by value) -------
+
+template <class P>
+struct Arg {
+  using D = std::remove_cvref_t<P>;
+  using Stored = D;
+  static ParamType Type() { return Convert<D>::Type(); }
+  static Stored Get(lua_State* L, int idx) { return Convert<D>::Get(L, idx); }
+  static Stored FromValue(const Value& v, int idx) { return Convert<D>::FromValue(v, idx); }
+  static decltype(auto) Pass(Stored& s) {
+    if constexpr (std::is_lvalue_reference_v<P>) return (s);
+    else return std::move(s);
+  }
+};
+
+// A reference or a by-value copy of a native or engine class: the object
+// must be there.
+template <class P>
+  requires(EngineClass<std::remove_cvref_t<P>> || NativeClass<std::remove_cvref_t<P>>)
+struct Arg<P> {
+  using D = std::remove_cvref_t<P>;
+  using Stored = D*;
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<D>()}; }
+  static Stored Get(lua_State* L, int idx) {
+    D* p = Convert<D*>::Get(L, idx);
+    if (!p) ThrowExpected(L, idx, Convert<D*>::ExpectedName());
+    return p;
+  }
+  static Stored FromValue(const Value& v, int idx) {
+    D* p = Convert<D*>::FromValue(v, idx);
+    if (!p) ThrowValueExpected(idx, v, Convert<D*>::ExpectedName());
+    return p;
+  }
+  static P Pass(Stored& s) { return *s; }
+};
+
+// Results: how a returned value reaches the script.
+template <class R>
+struct Ret {
+  using D = std::remove_cvref_t<R>;
+  static ParamType Type() {
+    if constexpr (std::is_void_v<R>) return {};
+    else return Convert<D>::Type();
+  }
+  template <class V>
+  static void Push(lua_State* L, V&& v) {
+    Convert<D>::Push(L, v);
+  }
+  template <class V>
+  static Value ToValue(V&& v) {
+    return Convert<D>::ToValue(v);
+  }
+};
+
+// An engine or native object returned by reference: the same object.
+template <class R>
+  requires(std::is_lvalue_reference_v<R> &&
+           (EngineClass<std::remove_cvref_t<R>> || NativeClass<std::remove_cvref_t<R>>))
+struct Ret<R> {
+  using D = std::remove_cvref_t<R>;
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<D>()}; }
+  static void Push(lua_State* L, R v) { Convert<D*>::Push(L, const_cast<D*>(&v)); }
+  static Value ToValue(R v) { return Convert<D*>::ToValue(const_cast<D*>(&v)); }
+};
+
+// A native object returned by value: scripts own the copy.
+template <NativeClass D>
+struct Convert<D> {
+  static ParamType Type() { return {ParamKind::Object, TypeIdOf<D>()}; }
+  static void Push(lua_State* L, const D& v) { Convert<std::shared_ptr<D>>::Push(L, std::make_shared<D>(v)); }
+  static void Push(lua_State* L, D&& v) { Convert<std::shared_ptr<D>>::Push(L, std::make_shared<D>(std::move(v))); }
+  static Value ToValue(const D& v) { return Convert<std::shared_ptr<D>>::ToValue(std::make_shared<D>(v)); }
+};
+
+
+// ---- ScriptFunction calls ---------------------------------------------------
+
+namespace detail {
+template <class A>
+void PushArg(lua_State* L, const A& a) {
+  if constexpr (std::is_convertible_v<const A&, const char*> || std::is_array_v<A>) {
+    lua_pushstring(L, a);
+  } else {
+    Convert<std::remove_cvref_t<A>>::Push(L, a);
+  }
+}
+}  // namespace detail
+
+template <int NResults, class... A>
+int ScriptFunction::Invoke(lua_State* L, const ScriptTable* self, const A&... args) const {
+  int base = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->link->traceback_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  int n = static_cast<int>(sizeof...(A));
+  if (self) {
+    self->Push(L);
+    ++n;
+  }
+  try {
+    (detail::PushArg(L, args), ...);
+  } catch (...) {
+    lua_settop(L, base);
+    throw;
+  }
+  if (lua_pcall(L, n, NResults, base + 1) != 0) ThrowCallError(L, base);
+  return base;
+}
+
+template <class... A>
+void ScriptFunction::Call(const A&... args) const {
+  lua_State* L = Prepare();
+  int base = Invoke<0>(L, nullptr, args...);
+  lua_settop(L, base);
+}
+
+template <class... A>
+void ScriptFunction::CallWithSelf(const ScriptTable* self, const A&... args) const {
+  lua_State* L = Prepare();
+  int base = Invoke<0>(L, self, args...);
+  lua_settop(L, base);
+}
+
+template <class... A>
+std::optional<std::vector<Value>> ScriptFunction::CallCollect(const A&... args) const {
+  lua_State* L = Prepare();
+  int base = Invoke<LUA_MULTRET>(L, nullptr, args...);
+  return CollectResults(L, base);
+}
+
+template <class R, class... A>
+R ScriptFunction::CallAsWithSelf(const ScriptTable* self, const A&... args) const {
+  lua_State* L = Prepare();
+  int base = Invoke<1>(L, self, args...);
+  using D = std::remove_cvref_t<R>;
+  if (lua_type(L, -1) == LUA_TNIL) {
+    lua_settop(L, base);
+    return D{};
+  }
+  try {
+    D r = Convert<D>::Get(L, -1);
+    lua_settop(L, base);
+    return r;
+  } catch (const ArgError& e) {
+    lua_settop(L, base);
+    throw ScriptError(std::string("bad result of a script function (") + e.what() + ")");
+  }
+}
+
+template <class R, class... A>
+R ScriptFunction::CallAs(const A&... args) const {
+  return CallAsWithSelf<R>(nullptr, args...);
+}
+
+// ---- delegates -------------------------------------------------------------
+
+// What a delegate object made in a script holds: the function and the self
+// table passed before the arguments.
+struct DelegateData {
+  ScriptFunction fn;
+  ScriptTable self;
+};
+
+template <class Sig>
+struct DelegateMaker;
+
+template <class R, class... A>
+struct DelegateMaker<R(A...)> {
+  static std::function<R(A...)> Make(ScriptFunction fn, std::optional<ScriptTable> self) {
+    if (!fn) return {};
+    return [fn = std::move(fn), self = std::move(self)](A... args) -> R {
+      const ScriptTable* s = self && *self ? &*self : nullptr;
+      if constexpr (std::is_void_v<R>) fn.CallWithSelf(s, args...);
+      else return fn.template CallAsWithSelf<R>(s, args...);
+    };
+  }
+};
+
+// A typed native callback over a script function, with an optional self table
+// passed first.
+template <class Sig>
+std::function<Sig> make_delegate(ScriptFunction fn, std::optional<ScriptTable> self = std::nullopt) {
+  return DelegateMaker<Sig>::Make(std::move(fn), std::move(self));
+}
+
+// A delegate object of the signature's registered delegate class, or null.
+const DelegateData* DelegateAt(lua_State* L, int idx, TypeId signature);
+const DelegateData* DelegateIn(const Value& v, TypeId signature);
+
+template <class Sig>
+struct Convert<std::function<Sig>> {
+  static ParamType Type() {
+    return {ParamKind::Delegate, TypeIdOf<std::function<Sig>>(), ParamKind::Void, nullptr, true};
+  }
+  static std::function<Sig> Get(lua_State* L, int idx) {
+    int t = lua_type(L, idx);
+    if (t == LUA_TNIL) return {};
+    if (t == LUA_TFUNCTION) return make_delegate<Sig>(ScriptFunction(L, idx));
+    if (const DelegateData* d = DelegateAt(L, idx, TypeIdOf<std::function<Sig>>()))
+      return make_delegate<Sig>(d->fn, d->self);
+    ThrowExpected(L, idx, "function or " + ClassNameOf(TypeIdOf<std::function<Sig>>()));
+  }
+  static std::function<Sig> FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return {};
+    if (auto* f = v.get_if<ScriptFunction>()) return make_delegate<Sig>(*f);
+    if (const DelegateData* d = DelegateIn(v, TypeIdOf<std::function<Sig>>()))
+      return make_delegate<Sig>(d->fn, d->self);
+    ThrowValueExpected(idx, v, "function");
+  }
+};
+
+}  // namespace hestrel::script

@@ -1,0 +1,130 @@
+#include "runtime/script/script_ref.h"
+
+#include "runtime/script/convert.h"
+#include "runtime/script/script_state.h"
+
+namespace hestrel::script {
+
+namespace detail {
+
+void StateLink::Release(int ref) {
+  if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
+  if (std::this_thread::get_id() == main_thread) {
+    if (L) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    return;
+  }
+  // Another thread may not touch the interpreter: queue it for the main thread.
+  std::lock_guard lock(mutex);
+  if (!L) return;
+  pending.push_back(ref);
+  has_pending.store(true, std::memory_order_release);
+}
+
+void StateLink::DrainPending() {
+  std::vector<int> refs;
+  {
+    std::lock_guard lock(mutex);
+    refs.swap(pending);
+    has_pending.store(false, std::memory_order_relaxed);
+  }
+  if (!L) return;
+  for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
+}
+
+RefHolder::~RefHolder() {
+  if (link) link->Release(ref);
+}
+
+std::shared_ptr<RefHolder> MakeRef(lua_State* L, int idx) {
+  if (lua_isnil(L, idx)) return nullptr;
+  ScriptState* state = ScriptState::From(L);
+  if (!state) return nullptr;
+  lua_pushvalue(L, idx);
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return std::make_shared<RefHolder>(state->link(), ref);
+}
+
+}  // namespace detail
+
+lua_State* ScriptFunction::Prepare() const {
+  if (!IsAlive()) throw ScriptError("call of a released script function");
+  detail::StateLink& link = *ref_->link;
+  if (link.has_pending.load(std::memory_order_acquire)) link.DrainPending();
+  return link.L;
+}
+
+void ScriptFunction::ThrowCallError(lua_State* L, int base) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string msg = s ? std::string(s, n) : std::string("(error object is not a string)");
+  lua_settop(L, base);
+  throw ScriptError(msg);
+}
+
+std::optional<std::vector<Value>> ScriptFunction::CollectResults(lua_State* L, int base) {
+  int top = lua_gettop(L);
+  int first = base + 2;  // base + 1 holds the traceback handler
+  if (top < first) {
+    lua_settop(L, base);
+    return std::nullopt;
+  }
+  std::vector<Value> out;
+  out.reserve(top - first + 1);
+  for (int i = first; i <= top; ++i) out.push_back(ToValue(L, i));
+  lua_settop(L, base);
+  return out;
+}
+
+void ScriptFunction::Dispose() {
+  if (!ref_) return;
+  if (ref_->link) ref_->link->Release(ref_->ref);
+  ref_->ref = LUA_NOREF;
+  ref_.reset();
+}
+
+void ScriptFunction::Push(lua_State* L) const {
+  if (IsAlive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  else lua_pushnil(L);
+}
+
+ScriptFunction ScriptTable::GetFunction(std::string_view name) const {
+  if (!IsAlive()) return {};
+  lua_State* L = ref_->link->L;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);
+  ScriptFunction fn;
+  if (lua_type(L, -1) == LUA_TFUNCTION) fn = ScriptFunction(L, -1);
+  lua_pop(L, 2);
+  return fn;
+}
+
+std::optional<std::string> ScriptTable::GetString(std::string_view name) const {
+  if (!IsAlive()) return std::nullopt;
+  lua_State* L = ref_->link->L;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);
+  std::optional<std::string> out;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, -1, &n);
+    out.emplace(s, n);
+  }
+  lua_pop(L, 2);
+  return out;
+}
+
+void ScriptTable::Dispose() {
+  if (!ref_) return;
+  if (ref_->link) ref_->link->Release(ref_->ref);
+  ref_->ref = LUA_NOREF;
+  ref_.reset();
+}
+
+void ScriptTable::Push(lua_State* L) const {
+  if (IsAlive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  else lua_pushnil(L);
+}
+
+}  // namespace hestrel::script

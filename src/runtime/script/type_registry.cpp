@@ -1,0 +1,216 @@
+#include "runtime/script/type_registry.h"
+
+#include <mutex>
+
+namespace hestrel::script {
+
+namespace {
+
+// Classes by C++ type for the whole process, so conversions outside any state
+// (results of the reflection invokers, error texts) find a class's name.
+struct GlobalIndex {
+  std::mutex mutex;
+  std::unordered_map<TypeId, const ClassInfo*> by_type;
+  std::unordered_map<std::type_index, const ClassInfo*> by_cpp;
+};
+
+GlobalIndex& Global() {
+  static GlobalIndex index;
+  return index;
+}
+
+}  // namespace
+
+const ClassInfo* ClassOf(TypeId t) {
+  GlobalIndex& g = Global();
+  std::lock_guard lock(g.mutex);
+  auto it = g.by_type.find(t);
+  return it == g.by_type.end() ? nullptr : it->second;
+}
+
+const ClassInfo* ClassOfCpp(std::type_index t) {
+  GlobalIndex& g = Global();
+  std::lock_guard lock(g.mutex);
+  auto it = g.by_cpp.find(t);
+  return it == g.by_cpp.end() ? nullptr : it->second;
+}
+
+std::string ClassNameOf(TypeId t) {
+  const ClassInfo* c = ClassOf(t);
+  return c ? c->full_name : "native object";
+}
+
+TypeRegistry::~TypeRegistry() {
+  GlobalIndex& g = Global();
+  std::lock_guard lock(g.mutex);
+  for (auto& [type, info] : by_type_) {
+    auto it = g.by_type.find(type);
+    if (it != g.by_type.end() && it->second == info) g.by_type.erase(it);
+    auto jt = g.by_cpp.find(info->cpp_type);
+    if (jt != g.by_cpp.end() && jt->second == info) g.by_cpp.erase(jt);
+  }
+}
+
+ClassInfo& TypeRegistry::NewClass(std::string full_name, TypeId type, std::type_index cpp, ClassKind kind) {
+  auto info = std::make_unique<ClassInfo>();
+  info->full_name = std::move(full_name);
+  auto dot = info->full_name.rfind('.');
+  info->name = dot == std::string::npos ? info->full_name : info->full_name.substr(dot + 1);
+  info->kind = kind;
+  info->type = type;
+  info->cpp_type = cpp;
+  info->serial = NextClassSerial();
+  info->ctors.name = "New";
+  info->ctors.full_name = info->full_name + ".New";
+  info->ctors.owner = info.get();
+  info->ctors.is_static = true;
+  info->ctors.is_ctor = true;
+  ClassInfo& ref = *info;
+  owned_.push_back(std::move(info));
+  order_.push_back(&ref);
+  by_name_[ref.full_name] = &ref;
+  return ref;
+}
+
+void TypeRegistry::Index(ClassInfo& info) {
+  if (!info.type) return;
+  by_type_[info.type] = &info;
+  GlobalIndex& g = Global();
+  std::lock_guard lock(g.mutex);
+  g.by_type[info.type] = &info;
+  g.by_cpp.insert_or_assign(info.cpp_type, &info);
+}
+
+ClassInfo* TypeRegistry::Mutable(TypeId type) {
+  auto it = by_type_.find(type);
+  return it == by_type_.end() ? nullptr : it->second;
+}
+
+ClassBuilder<StaticOnly> TypeRegistry::Static(std::string full_name) {
+  auto it = by_name_.find(full_name);
+  if (it != by_name_.end()) return ClassBuilder<StaticOnly>(*this, *it->second, true);
+  ClassInfo& info = NewClass(std::move(full_name), nullptr, typeid(StaticOnly), ClassKind::Static);
+  return ClassBuilder<StaticOnly>(*this, info, false);
+}
+
+const ClassInfo* TypeRegistry::Find(std::string_view full_name) const {
+  auto it = by_name_.find(std::string(full_name));
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+const ClassInfo* TypeRegistry::Find(TypeId type) const {
+  auto it = by_type_.find(type);
+  return it == by_type_.end() ? nullptr : it->second;
+}
+
+namespace detail {
+
+Method& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+  bool first_touch = touched.insert(name).second;
+  for (auto& m : info.methods) {
+    if (m->name != name) continue;
+    if (reopened && first_touch) {
+      // Re-opened: the new registration replaces the old member.
+      auto fresh = std::make_unique<Method>();
+      fresh->name = m->name;
+      fresh->full_name = m->full_name;
+      fresh->owner = &info;
+      fresh->is_static = is_static;
+      info.retired_methods.push_back(std::move(m));
+      m = std::move(fresh);
+    }
+    return *m;
+  }
+  auto m = std::make_unique<Method>();
+  m->name = std::move(name);
+  m->full_name = info.full_name + "." + m->name;
+  m->owner = &info;
+  m->is_static = is_static;
+  info.methods.push_back(std::move(m));
+  return *info.methods.back();
+}
+
+Property& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+  bool first_touch = touched.insert("." + name).second;
+  for (auto& p : info.properties) {
+    if (p->name != name) continue;
+    if (reopened && first_touch) {
+      auto fresh = std::make_unique<Property>();
+      fresh->name = p->name;
+      fresh->full_name = p->full_name;
+      fresh->owner = &info;
+      fresh->is_static = is_static;
+      info.retired_properties.push_back(std::move(p));
+      p = std::move(fresh);
+    }
+    return *p;
+  }
+  auto p = std::make_unique<Property>();
+  p->name = std::move(name);
+  p->full_name = info.full_name + "." + p->name;
+  p->owner = &info;
+  p->is_static = is_static;
+  info.properties.push_back(std::move(p));
+  return *info.properties.back();
+}
+
+}  // namespace detail
+
+bool ValueWidensTo(ValueKind from, ParamKind to) {
+  using V = ValueKind;
+  using P = ParamKind;
+  if (to == P::Any) return true;
+  switch (from) {
+    case V::Int8: return to == P::Int8 || to == P::Int16 || to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
+    case V::UInt8: return to != P::Int8 && IsNumeric(to);
+    case V::Int16: return to == P::Int16 || to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
+    case V::UInt16: return to == P::UInt16 || to == P::Int32 || to == P::UInt32 || to == P::Int64 || to == P::UInt64 || to == P::Float || to == P::Double;
+    case V::Int32: return to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
+    case V::UInt32: return to == P::UInt32 || to == P::Int64 || to == P::UInt64 || to == P::Float || to == P::Double;
+    case V::Int64: return to == P::Int64 || to == P::Float || to == P::Double;
+    case V::UInt64: return to == P::UInt64 || to == P::Float || to == P::Double;
+    case V::Float: return to == P::Float || to == P::Double;
+    case V::Double: return to == P::Double;
+    default: return false;
+  }
+}
+
+bool ValueFits(const Value& v, const ParamType& p) {
+  if (p.kind == ParamKind::Any) return true;
+  switch (v.kind()) {
+    case ValueKind::Nil: return p.nullable;
+    case ValueKind::Bool: return p.kind == ParamKind::Bool;
+    case ValueKind::String: return p.kind == ParamKind::String;
+    case ValueKind::Bytes: return p.kind == ParamKind::Bytes;
+    case ValueKind::Function: return p.kind == ParamKind::Function || p.kind == ParamKind::Delegate;
+    case ValueKind::Table: return p.kind == ParamKind::Table;
+    case ValueKind::Array: {
+      if (p.kind != ParamKind::Array) return false;
+      for (const Value& item : v.array()->items) {
+        ParamType e{p.element, p.element_type, ParamKind::Void, nullptr, false};
+        if (!ValueFits(item, e)) return false;
+      }
+      return true;
+    }
+    case ValueKind::Object: {
+      const ObjectRef& r = v.get<ObjectRef>();
+      if (!r.cls) return false;
+      if (p.kind == ParamKind::Object) return r.cls->IsA(p.type);
+      if (p.kind == ParamKind::Delegate) return r.cls->kind == ClassKind::Delegate && r.cls->signature == p.type;
+      return false;
+    }
+    default: return v.is_number() && ValueWidensTo(v.kind(), p.kind);
+  }
+}
+
+const Overload* PickOverload(const Method& m, std::span<const Value> args) {
+  for (const Overload& o : m.overloads) {
+    if (o.params.size() != args.size()) continue;
+    bool fits = true;
+    for (size_t i = 0; i < args.size() && fits; ++i) fits = ValueFits(args[i], o.params[i]);
+    if (fits) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace hestrel::script

@@ -1,0 +1,82 @@
+#include "bridge_fixture.h"
+
+namespace bridge_test {
+namespace {
+
+using ConversionTest = BridgeTest;
+
+TEST_F(ConversionTest, NumbersReachEveryWidthTruncatedTowardZero) {
+  static const std::vector<LuaCase> cases = {
+      {"int8 truncates", "assert(Test.Widths.I8(-7.9) == -7)"},
+      {"int8 edges", "assert(Test.Widths.I8(-128) == -128 and Test.Widths.I8(127.99) == 127)"},
+      {"int8 overflow", "Test.Widths.I8(128)", "number 128 out of range for int8"},
+      {"uint8 edges", "assert(Test.Widths.U8(255.5) == 255 and Test.Widths.U8(-0.5) == 0)"},
+      {"uint8 negative", "Test.Widths.U8(-1)", "out of range for uint8"},
+      {"int16 edges", "assert(Test.Widths.I16(-32768) == -32768 and Test.Widths.I16(32767) == 32767)"},
+      {"uint16 overflow", "Test.Widths.U16(65536)", "out of range for uint16"},
+      {"int32 truncates", "assert(Test.Widths.I32(2.75) == 2 and Test.Widths.I32(-2.75) == -2)"},
+      {"int32 edges", "assert(Test.Widths.I32(2147483647) == 2147483647 and Test.Widths.I32(-2147483648) == -2147483648)"},
+      {"int32 overflow", "Test.Widths.I32(2147483648)", "out of range for int32"},
+      {"uint32 top", "assert(Test.Widths.U32(4294967295) == 4294967295)"},
+      {"int64 big", "assert(Test.Widths.I64(-9007199254740992) == -9007199254740992)"},
+      {"int64 overflow", "Test.Widths.I64(2^63)", "out of range for int64"},
+      {"uint64 big", "assert(Test.Widths.U64(2^63) == 2^63)"},
+      {"uint64 overflow", "Test.Widths.U64(2^64)", "out of range for uint64"},
+      {"nan is no integer", "Test.Widths.I32(0/0)", "out of range for int32"},
+      {"float rounds", "assert(Test.Widths.F32(0.1) ~= 0.1 and math.abs(Test.Widths.F32(0.1) - 0.1) < 1e-7)"},
+      {"float overflow is infinity", "assert(Test.Widths.F32(1e300) == math.huge)"},
+      {"double keeps", "assert(Test.Widths.F64(0.1) == 0.1)"},
+      {"string is no number", "Test.Widths.I32('3')",
+       "bad argument #1 to 'Test.Widths.I32' (number expected, got string)"},
+      {"nil is no number", "Test.Widths.F64(nil)", "(number expected, got nil)"},
+      {"boolean only", "assert(Test.Widths.Bool(false) == true)"},
+      {"nil is no boolean", "Test.Widths.Bool(nil)", "(boolean expected, got nil)"},
+      {"number is no boolean", "Test.Widths.Bool(0)", "(boolean expected, got number)"},
+      {"enum in", "assert(Test.Widths.ModeOf(Test.Mode.Auto) == 7)"},
+      {"enum out", "assert(Test.Widths.ModeBack(1) == Test.Mode.On)"},
+  };
+  RUN_LUA_CASES(cases);
+}
+
+TEST_F(ConversionTest, StringsAndBytesKeepEmbeddedZeros) {
+  static const std::vector<LuaCase> cases = {
+      {"string round trip", "assert(Test.Widths.Str('a\\0b') == 'a\\0b!')"},
+      {"string length counts zeros", "assert(Test.Widths.Len('\\0\\0\\0') == 3)"},
+      {"utf8 passes through", "assert(Test.Widths.Str('\\228\\189\\160') == '\\228\\189\\160!')"},
+      {"bytes round trip", "assert(Test.Widths.Bytes('x\\0y') == 'x\\0y\\0')"},
+      {"empty bytes", "assert(Test.Widths.ByteCount('') == 0)"},
+      {"number is no string", "Test.Widths.Str(5)", "(string expected, got number)"},
+      {"table is no bytes", "Test.Widths.Bytes({})", "(string expected, got table)"},
+  };
+  RUN_LUA_CASES(cases);
+}
+
+TEST_F(ConversionTest, ArraysComeFromTables) {
+  static const std::vector<LuaCase> cases = {
+      {"ints", "assert(Test.Counter.Sum({1, 2, 3.9}) == 6)"},
+      {"empty", "assert(Test.Counter.Sum({}) == 0)"},
+      {"strings", "assert(Test.Widths.Names({'a', 'b'}) == 'a;b;')"},
+      {"bad element", "Test.Widths.Names({'a', 2})", "element 2: string expected, got number"},
+      {"not a table", "Test.Counter.Sum(3)", "(table expected, got number)"},
+  };
+  RUN_LUA_CASES(cases);
+}
+
+TEST_F(ConversionTest, ValueTypesCopyInAndOut) {
+  static const std::vector<LuaCase> cases = {
+      {"construct and read", "local v = Test.Vec2.New(1, 2) assert(v.x == 1 and v.y == 2)"},
+      {"call the class", "local v = Test.Vec2(3, 4) assert(v:Length2() == 25)"},
+      {"out is a copy", "local v = Test.Vec2(1, 2) local w = Test.Widths.Swap(v) w.x = 9 assert(v.y == 2 and w.x == 9)"},
+      {"from a table", "local w = Test.Widths.Swap({x = 5, y = 6}) assert(w.x == 6 and w.y == 5)"},
+      {"table misses a field", "local w = Test.Widths.Swap({y = 6}) assert(w.x == 6 and w.y == 0)"},
+      {"table field of the wrong kind", "Test.Widths.Swap({x = 'a'})", "field 'x': number expected, got string"},
+      {"equal by value", "assert(Test.Vec2(1, 2) == Test.Vec2(1, 2) and Test.Vec2(1, 2) ~= Test.Vec2(2, 1))"},
+      {"tostring", "assert(tostring(Test.Vec2(1, 2)):find('1.0') ~= nil)"},
+      {"wrong kind", "Test.Widths.Swap(3)", "(Test.Vec2 expected, got number)"},
+      {"nil is no value", "Test.Widths.Swap(nil)", "(Test.Vec2 expected, got nil)"},
+  };
+  RUN_LUA_CASES(cases);
+}
+
+}  // namespace
+}  // namespace bridge_test
