@@ -98,7 +98,7 @@ const ClassInfo* TypeRegistry::Find(std::string_view full_name) const {
   return it == by_name_.end() ? nullptr : it->second;
 }
 
-const ClassInfo* TypeRegistry::Find(TypeId type) const {
+const ClassInfo* TypeRegistry::FindType(TypeId type) const {
   auto it = by_type_.find(type);
   return it == by_type_.end() ? nullptr : it->second;
 }

@@ -509,7 +509,7 @@ class TypeRegistry {
   }
 
   const ClassInfo* Find(std::string_view full_name) const;
-  const ClassInfo* Find(TypeId type) const;
+  const ClassInfo* FindType(TypeId type) const;
   // Registration order, so a base always comes before its derived classes.
   const std::vector<ClassInfo*>& classes() const { return order_; }
 
@@ -534,7 +534,7 @@ template <class T>
 template <class B>
 ClassBuilder<T>& ClassBuilder<T>::Base() {
   static_assert(std::is_base_of_v<B, T>);
-  info_.base = reg_.Find(TypeIdOf<B>());
+  info_.base = reg_.FindType(TypeIdOf<B>());
   if (!info_.base) throw std::logic_error(info_.full_name + ": base class not registered");
   info_.upcast = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
   return *this;

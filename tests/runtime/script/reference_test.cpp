@@ -1,0 +1,134 @@
+#include "bridge_fixture.h"
+
+namespace bridge_test {
+namespace {
+
+using ReferenceTest = BridgeTest;
+
+TEST_F(ReferenceTest, ScriptFunctionCallsWithTypedArgumentsAndCollectsResults) {
+  ASSERT_EQ(Run("function Join(a, b, c) return a .. ':' .. tostring(b) .. ':' .. tostring(c), b end"), "");
+  ScriptFunction join = state->GetFunction("Join");
+  ASSERT_TRUE(join.IsAlive());
+  auto results = join.CallCollect(std::string("x"), 3, true);
+  ASSERT_TRUE(results.has_value());
+  ASSERT_EQ(results->size(), 2u);
+  EXPECT_EQ((*results)[0].get<std::string>(), "x:3:true");
+  EXPECT_EQ((*results)[1].get<double>(), 3.0);
+  EXPECT_EQ(join.CallAs<std::string>("a", 1.5, false), "a:1.5:false");
+
+  ASSERT_EQ(Run("function Nothing() end"), "");
+  EXPECT_FALSE(state->GetFunction("Nothing").CallCollect().has_value()) << "no results gives nullopt";
+}
+
+TEST_F(ReferenceTest, ScriptErrorsReachNativeCodeWithATraceback) {
+  ASSERT_EQ(Run("function Boom() local t = nil return t.x end"), "");
+  ScriptFunction boom = state->GetFunction("Boom");
+  try {
+    boom.Call();
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("attempt to index"), std::string::npos) << what;
+    EXPECT_NE(what.find("stack traceback"), std::string::npos) << what;
+    EXPECT_NE(what.find("case:1"), std::string::npos) << what;
+  }
+  EXPECT_EQ(lua_gettop(state->L()), 0) << "the stack is left clean";
+}
+
+TEST_F(ReferenceTest, DottedLookupsFindFunctionsAndTables) {
+  ASSERT_EQ(Run("A = {B = {c = function() return 7 end, name = 'bee'}} plain = 3"), "");
+  EXPECT_TRUE(state->GetFunction("A.B.c").IsAlive());
+  EXPECT_FALSE(state->GetFunction("A.B.missing").IsAlive());
+  EXPECT_FALSE(state->GetFunction("A.B.name").IsAlive()) << "a string is no function";
+  EXPECT_FALSE(state->GetFunction("plain.x").IsAlive()) << "a number is not walked into";
+  EXPECT_FALSE(state->GetFunction("Test.Counter.nope").IsAlive()) << "a class table's error is a miss";
+  EXPECT_TRUE(state->GetFunction("Test.Counter.Make").IsAlive()) << "static members are found";
+  ScriptTable b = state->GetTable("A.B");
+  ASSERT_TRUE(b.IsAlive());
+  EXPECT_EQ(b.GetString("name").value_or(""), "bee");
+  EXPECT_FALSE(b.GetString("c").has_value());
+  EXPECT_EQ(b.GetFunction("c").CallAs<int>(), 7);
+  EXPECT_FALSE(b.GetFunction("name").IsAlive());
+  EXPECT_FALSE(state->GetTable("A.B.c").IsAlive());
+}
+
+TEST_F(ReferenceTest, CallFunctionConvertsBothWays) {
+  ASSERT_EQ(Run("M = {} function M.f(a, b, c) return a + 1, b, c == nil end"), "");
+  std::vector<Value> args = {Value(std::int32_t{41}), Value("s"), Value()};
+  auto out = state->CallFunction("M.f", args);
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), 3u);
+  EXPECT_EQ((*out)[0].get<double>(), 42.0);
+  EXPECT_EQ((*out)[1].get<std::string>(), "s");
+  EXPECT_EQ((*out)[2].get<bool>(), true);
+  EXPECT_FALSE(state->CallFunction("M.none", {}).has_value());
+  ASSERT_EQ(Run("function M.bad() error('bad thing') end"), "");
+  EXPECT_THROW(state->CallFunction("M.bad", {}), ScriptError);
+}
+
+TEST_F(ReferenceTest, ReleasedFunctionsReturnTheRegistryToItsBaseline) {
+  int baseline = state->RegistryRefCount();
+  ASSERT_EQ(Run("function F() end T = {}"), "");
+  {
+    ScriptFunction f = state->GetFunction("F");
+    ScriptFunction copy = f;
+    ScriptTable t = state->GetTable("T");
+    EXPECT_EQ(state->RegistryRefCount(), baseline + 2) << "copies share one slot";
+    f.Dispose();
+    EXPECT_FALSE(copy.IsAlive()) << "Dispose kills every copy";
+    EXPECT_THROW(copy.Call(), ScriptError);
+  }
+  EXPECT_EQ(state->RegistryRefCount(), baseline);
+  // Functions handed to native members and then dropped.
+  ASSERT_EQ(Run("emitter:Keep(function() end) emitter:KeepTable({}) emitter.onInt = function() end"), "");
+  EXPECT_GT(state->RegistryRefCount(), baseline);
+  emitter.fn = {};
+  emitter.table = {};
+  emitter.on_int = {};
+  EXPECT_EQ(state->RegistryRefCount(), baseline);
+  // Delegate objects are released when collected.
+  ASSERT_EQ(Run("emitter.onInt = Test.IntHandler(function() end, {})"), "");
+  emitter.on_int = {};
+  lua_gc(state->L(), LUA_GCCOLLECT, 0);
+  EXPECT_EQ(state->RegistryRefCount(), baseline);
+}
+
+TEST_F(ReferenceTest, ReferencesGoDeadWhenTheStateCloses) {
+  ASSERT_EQ(Run("function F() end"), "");
+  ScriptFunction f = state->GetFunction("F");
+  state.reset();
+  EXPECT_FALSE(f.IsAlive());
+  EXPECT_THROW(f.Call(), ScriptError);
+}
+
+TEST_F(ReferenceTest, DelegatesWithAndWithoutSelf) {
+  static const std::vector<LuaCase> cases = {
+      {"plain function", "got = nil emitter.onInt = function(v) got = v end"},
+      {"fire", "emitter:Fire(5) assert(got == 5)"},
+      {"with self", "obj = {n = 0} emitter.onInt = Test.IntHandler(function(self, v) self.n = self.n + v end, obj)"},
+      {"fire with self", "emitter:Fire(2) emitter:Fire(3) assert(obj.n == 5)"},
+      {"without self table", "emitter.onInt = Test.IntHandler.New(function(v) got = v * 10 end) emitter:Fire(4) assert(got == 40)"},
+      {"nil clears", "emitter.onInt = nil emitter:Fire(1)"},
+      {"wrong kind", "emitter.onInt = 3", "(function or Test.IntHandler expected, got number)"},
+      {"wrong delegate type", "emitter.onInt = Test.TextHandler(function() end)",
+       "(function or Test.IntHandler expected, got Test.TextHandler)"},
+      {"delegate needs a function", "Test.IntHandler(3)", "bad argument #1 to 'Test.IntHandler' (function expected, got number)"},
+      {"self must be a table", "Test.IntHandler(function() end, 3)", "bad argument #2 to 'Test.IntHandler' (table expected, got number)"},
+      {"results come back", "emitter:SetText(function(s) return s .. '?' end)"},
+  };
+  RUN_LUA_CASES(cases);
+  ASSERT_TRUE(emitter.on_text);
+  EXPECT_EQ(emitter.on_text("why"), "why?");
+}
+
+TEST_F(ReferenceTest, AScriptErrorInsideADelegateCrossesBackAsAScriptError) {
+  // script -> native Fire -> delegate -> script error -> native exception ->
+  // script error of the Fire call, with nothing unwound through C++ by Lua.
+  std::string err = Run("emitter.onInt = function(v) error('inner ' .. v) end emitter:Fire(9)");
+  EXPECT_NE(err.find("Test.Emitter.Fire"), std::string::npos) << err;
+  EXPECT_NE(err.find("inner 9"), std::string::npos) << err;
+  EXPECT_EQ(Run("emitter.onInt = function(v) got = v end emitter:Fire(1) assert(got == 1)"), "");
+}
+
+}  // namespace
+}  // namespace bridge_test
