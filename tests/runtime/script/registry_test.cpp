@@ -1,0 +1,136 @@
+#include "bridge_fixture.h"
+
+namespace bridge_test {
+namespace {
+
+using RegistryTest = BridgeTest;
+
+TEST_F(RegistryTest, ClassesAndMembersAreFoundByName) {
+  const ClassInfo* leaf = registry.Find("Test.Leaf");
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->name, "Leaf");
+  EXPECT_EQ(leaf->kind, ClassKind::Engine);
+  ASSERT_NE(leaf->base, nullptr);
+  EXPECT_EQ(leaf->base->full_name, "Test.Node");
+  EXPECT_EQ(registry.Find("Test.Nope"), nullptr);
+  EXPECT_EQ(registry.FindType(TypeIdOf<Leaf>()), leaf);
+
+  EXPECT_EQ(leaf->FindMethod("Hit"), nullptr) << "declared on the base";
+  const Method* hit = leaf->FindMethodInChain("Hit");
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->full_name, "Test.Node.Hit");
+
+  const ClassInfo* counter = registry.Find("Test.Counter");
+  const Method* pick = counter->FindMethod("Pick");
+  ASSERT_EQ(pick->overloads.size(), 5u);
+  EXPECT_EQ(pick->overloads[0].params[0].kind, ParamKind::Int32);
+  EXPECT_EQ(pick->overloads[1].params[0].kind, ParamKind::String);
+  EXPECT_EQ(pick->overloads[3].params[0].kind, ParamKind::Object);
+  EXPECT_EQ(pick->overloads[3].params[0].type, TypeIdOf<Counter>());
+  EXPECT_EQ(pick->overloads[0].result.kind, ParamKind::String);
+  EXPECT_TRUE(counter->FindMethod("Make")->is_static);
+  const Property* doubled = counter->FindProperty("Doubled");
+  EXPECT_TRUE(doubled->readable());
+  EXPECT_FALSE(doubled->writable());
+  EXPECT_FALSE(counter->FindProperty("Sink")->readable());
+  EXPECT_TRUE(counter->FindProperty("instances")->is_static);
+  EXPECT_EQ(counter->ctors.overloads.size(), 2u);
+  EXPECT_EQ(registry.Find("Test.IntHandler")->kind, ClassKind::Delegate);
+}
+
+// The fit rule of the run-time paths: equal count, the same kind or a
+// widening, nil for references, objects by class chain; first fit wins.
+TEST_F(RegistryTest, OverloadFitOverConvertedValues) {
+  const Method& pick = *registry.Find("Test.Counter")->FindMethod("Pick");
+  Counter c;
+  ObjectRef self{registry.Find("Test.Counter"), &c, nullptr, BoxKind::Borrowed};
+  struct Case {
+    const char* name;
+    std::vector<Value> args;
+    const char* expect;  // nullptr: no fit
+  };
+  const std::vector<Case> cases = {
+      {"int32", {Value(std::int32_t{3})}, "int"},
+      {"int16 widens to int32", {Value(std::int16_t{3})}, "int"},
+      {"a plain script number is a double", {Value(3.0)}, nullptr},
+      {"int64 does not narrow", {Value(std::int64_t{3})}, nullptr},
+      {"string", {Value("s")}, "string"},
+      {"nil fits the reference", {Value()}, "Counter"},
+      {"object", {Value(self)}, "Counter"},
+      {"two ints", {Value(std::int32_t{1}), Value(std::int32_t{2})}, "int,int"},
+      {"float widens to double", {Value(1.5f), Value("s")}, "double,string"},
+      {"int widens to double", {Value(std::int32_t{1}), Value("s")}, "double,string"},
+      {"bytes are no string", {Value(ScriptBytes(std::string_view("x")))}, nullptr},
+      {"count", {Value(std::int32_t{1}), Value(std::int32_t{2}), Value(std::int32_t{3})}, nullptr},
+  };
+  for (const Case& k : cases) {
+    const Overload* o = PickOverload(pick, k.args);
+    if (!k.expect) {
+      EXPECT_EQ(o, nullptr) << k.name;
+      continue;
+    }
+    ASSERT_NE(o, nullptr) << k.name;
+    Value r = o->values(*o, &self, k.args);
+    EXPECT_EQ(r.get<std::string>(), k.expect) << k.name;
+  }
+}
+
+TEST_F(RegistryTest, InvokersOverValuesCallStaticsCtorsAndProperties) {
+  const ClassInfo& counter = *registry.Find("Test.Counter");
+  std::vector<Value> seven = {Value(std::int32_t{7})};
+  const Overload* ctor = PickOverload(counter.ctors, seven);
+  ASSERT_NE(ctor, nullptr);
+  Value made = ctor->values(*ctor, nullptr, seven);
+  const ObjectRef* ref = made.get_if<ObjectRef>();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->cls, &counter);
+  EXPECT_EQ(static_cast<Counter*>(ref->ptr)->value, 7);
+
+  const Property& value = *counter.FindProperty("value");
+  value.value_set(value, ref, Value(std::int32_t{9}));
+  EXPECT_EQ(value.value_get(value, ref).get<std::int32_t>(), 9);
+  EXPECT_THROW(value.value_set(value, ref, Value("x")), ArgError);
+  const Property& doubled = *counter.FindProperty("Doubled");
+  EXPECT_EQ(doubled.value_get(doubled, ref).get<std::int32_t>(), 18);
+
+  const Method& sum = *counter.FindMethod("Sum");
+  TypedArray xs;
+  xs.items = {Value(std::int32_t{1}), Value(std::int32_t{2})};
+  std::vector<Value> args = {Value(std::move(xs))};
+  EXPECT_EQ(sum.overloads[0].values(sum.overloads[0], nullptr, args).get<std::int32_t>(), 3);
+
+  // The result pushed into a script is the same object.
+  PushValue(state->L(), made);
+  lua_setglobal(state->L(), "made");
+  EXPECT_EQ(Run("assert(made.value == 9) made.value = 1"), "");
+  EXPECT_EQ(static_cast<Counter*>(ref->ptr)->value, 1);
+}
+
+TEST_F(RegistryTest, GeneralConversionOfScriptValues) {
+  ASSERT_EQ(Run("v = {3, 'a\\0b', true, nil, Test.Counter(2), function() end, {}, Test.Vec2(1, 2)}"), "");
+  lua_State* L = state->L();
+  lua_getglobal(L, "v");
+  std::vector<ValueKind> kinds;
+  for (int i = 1; i <= 8; ++i) {
+    lua_rawgeti(L, -1, i);
+    kinds.push_back(ToValue(L, -1).kind());
+    if (i == 2) {
+      EXPECT_EQ(ToValue(L, -1).get<std::string>(), std::string("a\0b", 3));
+    }
+    if (i == 8) {
+      Value v = ToValue(L, -1);
+      lua_pop(L, 1);
+      // A value type converts to a copy.
+      EXPECT_EQ(Convert<Vec2>::FromValue(v, 1), (Vec2{1, 2}));
+      continue;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  std::vector<ValueKind> expect = {ValueKind::Double, ValueKind::String,   ValueKind::Bool,  ValueKind::Nil,
+                                   ValueKind::Object, ValueKind::Function, ValueKind::Table, ValueKind::Object};
+  EXPECT_EQ(kinds, expect);
+}
+
+}  // namespace
+}  // namespace bridge_test
