@@ -153,10 +153,11 @@ struct Box {
 };
 static_assert(sizeof(Box) <= Box::kValueOffset);
 
+// Light userdata has length 0, so the magic word is read only from a full
+// userdata at least as large as a box.
 inline Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-  if (lua_objlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+  if (!b || lua_objlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
   return b;
 }
 

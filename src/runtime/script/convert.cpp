@@ -93,9 +93,14 @@ void PushValue(lua_State* L, const Value& v) {
         else {
           lua_createtable(L, static_cast<int>(x->items.size()), 0);
           int i = 0;
-          for (const Value& item : x->items) {
-            PushValue(L, item);
-            lua_rawseti(L, -2, ++i);
+          try {
+            for (const Value& item : x->items) {
+              PushValue(L, item);
+              lua_rawseti(L, -2, ++i);
+            }
+          } catch (...) {
+            lua_pop(L, 1);
+            throw;
           }
         }
       },

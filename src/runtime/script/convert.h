@@ -147,14 +147,30 @@ constexpr const char* IntegerName() {
 }
 
 // Truncates toward zero; a value outside the type's range (or NaN) is an
-// error rather than a silent wrap.
+// error rather than a silent wrap. The test is on the double itself, so the
+// conversion is one hardware truncation.
 template <class I>
 I NumberToInteger(double d, int idx) {
-  double t = std::trunc(d);
   constexpr double lo = std::is_signed_v<I> ? -std::ldexp(1.0, std::numeric_limits<I>::digits) : 0.0;
   constexpr double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);  // exclusive
-  if (!(t >= lo && t < hi)) ThrowIntegerRange(idx, d, IntegerName<I>());
-  return static_cast<I>(t);
+  if (!((d > lo - 1.0 || d == lo) && d < hi)) ThrowIntegerRange(idx, d, IntegerName<I>());
+  return static_cast<I>(d);
+}
+
+// A number argument as the Lua C library reads one (luaL_checknumber):
+// numbers and numeric strings.
+inline double NumberArg(lua_State* L, int idx) {
+  lua_Number d = lua_tonumber(L, idx);
+  if (d == 0 && !lua_isnumber(L, idx)) ThrowExpected(L, idx, "number");
+  return d;
+}
+
+// A string argument as luaL_checklstring reads one: strings and numbers.
+inline std::string_view StringArg(lua_State* L, int idx) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, idx, &n);
+  if (!s) ThrowExpected(L, idx, "string");
+  return {s, n};
 }
 
 // Numeric values of the run-time paths widen as the fit rule allows: an
@@ -166,10 +182,7 @@ template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct Convert<T> {
   static ParamType Type() { return {IntegerKind<T>()}; }
-  static T Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) ThrowExpected(L, idx, "number");
-    return NumberToInteger<T>(lua_tonumber(L, idx), idx);
-  }
+  static T Get(lua_State* L, int idx) { return NumberToInteger<T>(NumberArg(L, idx), idx); }
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static T FromValue(const Value& v, int idx) {
     if (!v.is_number() || !ValueWidensTo(v.kind(), IntegerKind<T>()))
@@ -189,10 +202,7 @@ template <class T>
 struct Convert<T> {
   static constexpr ParamKind kKind = sizeof(T) == sizeof(float) ? ParamKind::Float : ParamKind::Double;
   static ParamType Type() { return {kKind}; }
-  static T Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) ThrowExpected(L, idx, "number");
-    return Narrow(lua_tonumber(L, idx));
-  }
+  static T Get(lua_State* L, int idx) { return Narrow(NumberArg(L, idx)); }
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static T FromValue(const Value& v, int idx) {
     if (!v.is_number() || !ValueWidensTo(v.kind(), kKind))
@@ -227,12 +237,7 @@ struct Convert<E> {
 template <>
 struct Convert<std::string> {
   static ParamType Type() { return {ParamKind::String}; }
-  static std::string Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
-    size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
-    return std::string(s, n);
-  }
+  static std::string Get(lua_State* L, int idx) { return std::string(StringArg(L, idx)); }
   static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
   static std::string FromValue(const Value& v, int idx) {
     if (auto* s = v.get_if<std::string>()) return *s;
@@ -245,12 +250,7 @@ struct Convert<std::string> {
 template <>
 struct Convert<std::string_view> {
   static ParamType Type() { return {ParamKind::String}; }
-  static std::string_view Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
-    size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
-    return {s, n};
-  }
+  static std::string_view Get(lua_State* L, int idx) { return StringArg(L, idx); }
   static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
   static std::string_view FromValue(const Value& v, int idx) {
     if (auto* s = v.get_if<std::string>()) return *s;
@@ -262,12 +262,7 @@ struct Convert<std::string_view> {
 template <>
 struct Convert<ScriptBytes> {
   static ParamType Type() { return {ParamKind::Bytes}; }
-  static ScriptBytes Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "string");
-    size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
-    return ScriptBytes(std::string_view(s, n));
-  }
+  static ScriptBytes Get(lua_State* L, int idx) { return ScriptBytes(StringArg(L, idx)); }
   static void Push(lua_State* L, const ScriptBytes& v) {
     lua_pushlstring(L, reinterpret_cast<const char*>(v.data.data()), v.data.size());
   }
@@ -453,11 +448,17 @@ struct Convert<std::vector<T>> {
     }
     return out;
   }
+  // Leaves nothing behind when an element fails to push.
   static void Push(lua_State* L, const std::vector<T>& v) {
     lua_createtable(L, static_cast<int>(v.size()), 0);
-    for (size_t i = 0; i < v.size(); ++i) {
-      Convert<T>::Push(L, v[i]);
-      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    try {
+      for (size_t i = 0; i < v.size(); ++i) {
+        Convert<T>::Push(L, v[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+      }
+    } catch (...) {
+      lua_pop(L, 1);
+      throw;
     }
   }
   static std::vector<T> FromValue(const Value& v, int idx) {
@@ -564,9 +565,10 @@ void PushArg(lua_State* L, const A& a) {
 }
 }  // namespace detail
 
+// Leaves the traceback handler under the results; the handler's index is
+// given relative to the top, which saves a lua_gettop on the hot path.
 template <int NResults, class... A>
-int ScriptFunction::Invoke(lua_State* L, const ScriptTable* self, const A&... args) const {
-  int base = lua_gettop(L);
+void ScriptFunction::Invoke(lua_State* L, const ScriptTable* self, const A&... args) const {
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->link->traceback_ref);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
   int n = static_cast<int>(sizeof...(A));
@@ -574,41 +576,45 @@ int ScriptFunction::Invoke(lua_State* L, const ScriptTable* self, const A&... ar
     self->Push(L);
     ++n;
   }
-  try {
-    (detail::PushArg(L, args), ...);
-  } catch (...) {
-    lua_settop(L, base);
-    throw;
+  if constexpr (sizeof...(A) > 0) {
+    int pushed = 2 + (self ? 1 : 0);
+    try {
+      ((detail::PushArg(L, args), ++pushed), ...);
+    } catch (...) {
+      lua_pop(L, pushed);
+      throw;
+    }
   }
-  if (lua_pcall(L, n, NResults, base + 1) != 0) ThrowCallError(L, base);
-  return base;
+  if (lua_pcall(L, n, NResults, -(n + 2)) != 0) ThrowCallError(L);
 }
 
 template <class... A>
 void ScriptFunction::Call(const A&... args) const {
   lua_State* L = Prepare();
-  int base = Invoke<0>(L, nullptr, args...);
-  lua_settop(L, base);
+  Invoke<0>(L, nullptr, args...);
+  lua_pop(L, 1);
 }
 
 template <class... A>
 void ScriptFunction::CallWithSelf(const ScriptTable* self, const A&... args) const {
   lua_State* L = Prepare();
-  int base = Invoke<0>(L, self, args...);
-  lua_settop(L, base);
+  Invoke<0>(L, self, args...);
+  lua_pop(L, 1);
 }
 
 template <class... A>
 std::optional<std::vector<Value>> ScriptFunction::CallCollect(const A&... args) const {
   lua_State* L = Prepare();
-  int base = Invoke<LUA_MULTRET>(L, nullptr, args...);
+  int base = lua_gettop(L);
+  Invoke<LUA_MULTRET>(L, nullptr, args...);
   return CollectResults(L, base);
 }
 
 template <class R, class... A>
 R ScriptFunction::CallAsWithSelf(const ScriptTable* self, const A&... args) const {
   lua_State* L = Prepare();
-  int base = Invoke<1>(L, self, args...);
+  int base = lua_gettop(L);
+  Invoke<1>(L, self, args...);
   using D = std::remove_cvref_t<R>;
   if (lua_type(L, -1) == LUA_TNIL) {
     lua_settop(L, base);

@@ -53,11 +53,12 @@ lua_State* ScriptFunction::Prepare() const {
   return link.L;
 }
 
-void ScriptFunction::ThrowCallError(lua_State* L, int base) {
+// The error message sits on the traceback handler.
+void ScriptFunction::ThrowCallError(lua_State* L) {
   size_t n = 0;
   const char* s = lua_tolstring(L, -1, &n);
   std::string msg = s ? std::string(s, n) : std::string("(error object is not a string)");
-  lua_settop(L, base);
+  lua_pop(L, 2);
   throw ScriptError(msg);
 }
 

@@ -92,10 +92,10 @@ class ScriptFunction {
  private:
   friend class ScriptTable;
   lua_State* Prepare() const;
-  [[noreturn]] static void ThrowCallError(lua_State* L, int base);
+  [[noreturn]] static void ThrowCallError(lua_State* L);
   static std::optional<std::vector<Value>> CollectResults(lua_State* L, int base);
   template <int NResults, class... A>
-  int Invoke(lua_State* L, const ScriptTable* self, const A&... args) const;
+  void Invoke(lua_State* L, const ScriptTable* self, const A&... args) const;
   std::shared_ptr<detail::RefHolder> ref_;
 };
 

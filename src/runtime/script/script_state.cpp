@@ -1,6 +1,7 @@
 #include "runtime/script/script_state.h"
 
 #include <cstring>
+#include <exception>
 
 #include "runtime/script/convert.h"
 
@@ -103,17 +104,14 @@ bool FitsStack(lua_State* L, int idx, const ParamType& p) {
   }
 }
 
+// One overload: taken as is, and like any Lua C function it ignores extra
+// arguments and reports a missing one as "got no value". Several: the
+// first whose count and kinds fit.
 const Overload& PickStack(lua_State* L, const Method& m, int first) {
+  if (m.overloads.size() == 1) return m.overloads.front();
   int top = lua_gettop(L);
   int nargs = top - first + 1;
   if (nargs < 0) nargs = 0;
-  if (m.overloads.size() == 1) {
-    const Overload& o = m.overloads.front();
-    if (static_cast<int>(o.params.size()) != nargs)
-      throw ScriptError("wrong number of arguments to '" + m.full_name + "' (" + std::to_string(o.params.size()) +
-                        " expected, got " + std::to_string(nargs) + ")");
-    return o;
-  }
   for (const Overload& o : m.overloads) {
     if (static_cast<int>(o.params.size()) != nargs) continue;
     bool fits = true;
@@ -125,10 +123,11 @@ const Overload& PickStack(lua_State* L, const Method& m, int first) {
 
 // ---- guarded calls: every C++ exception stops here -------------------------
 
-int GuardedMethod(lua_State* L, const Method& m, int first) {
+// Formats the failure of a member call; kept out of line so the hot path
+// stays small.
+[[gnu::noinline]] void MethodFailed(lua_State* L, const Method& m, int first, std::exception_ptr failure) {
   try {
-    const Overload& o = PickStack(L, m, first);
-    return o.lua(L, o, first);
+    std::rethrow_exception(failure);
   } catch (const ArgError& e) {
     SetPending(L, ArgText(e, m.full_name, first, !m.is_static));
   } catch (const DestroyedError&) {
@@ -140,12 +139,23 @@ int GuardedMethod(lua_State* L, const Method& m, int first) {
     else SetPending(L, m.full_name + ": " + what);
   } catch (const std::exception& e) {
     SetPending(L, m.full_name + ": " + e.what());
+  } catch (...) {
+    SetPending(L, m.full_name + ": unknown exception");
+  }
+}
+
+inline int GuardedMethod(lua_State* L, const Method& m, int first) {
+  try {
+    const Overload& o = m.overloads.size() == 1 ? m.overloads.front() : PickStack(L, m, first);
+    return o.lua(L, o, first);
+  } catch (const std::exception&) {
+    MethodFailed(L, m, first, std::current_exception());
 #if HESTREL_LUA_IS_JIT
   } catch (...) {
     throw;  // a Lua error unwinding through the member: let LuaJIT go on
 #else
   } catch (...) {
-    SetPending(L, m.full_name + ": unknown exception");
+    MethodFailed(L, m, first, std::current_exception());
 #endif
   }
   return -1;
@@ -575,7 +585,6 @@ ScriptState::BoundClass& ScriptState::NewBound(const ClassInfo& cls) {
   bc->methods = NewRefTable(L);
   bc->getters = NewRefTable(L);
   bc->setters = NewRefTable(L);
-  bc->statics = NewRefTable(L);
   bc->static_getters = NewRefTable(L);
   bc->static_setters = NewRefTable(L);
   if (bc->base) {
@@ -605,32 +614,40 @@ ScriptState::BoundClass& ScriptState::NewBound(const ClassInfo& cls) {
   lua_setfield(L, -2, "__gc");
   raw->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
 
-  // The class table: an empty proxy whose reads go to the statics table and
-  // whose writes reach static setters.
+  // The class table holds the static methods raw, so a static call costs
+  // what a call into a plain module does; static fields and properties,
+  // which are not in it, go through its metatable.
   PushNamespace(cls.full_name);  // leaves the parent table
   lua_pushlstring(L, cls.name.data(), cls.name.size());
-  lua_newtable(L);
+  lua_rawget(L, -2);
+  // Reuse a plain table that a nested name created first; replace anything else.
+  bool reuse = false;
+  if (lua_istable(L, -1)) {
+    if (lua_getmetatable(L, -1)) lua_pop(L, 1);
+    else reuse = true;
+  }
+  if (!reuse) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+  }
   lua_newtable(L);  // its metatable
-  lua_rawgeti(L, LUA_REGISTRYINDEX, raw->statics);
+  lua_pushlightuserdata(L, raw);
+  lua_pushcclosure(L, StaticIndexEntry, 1);
   lua_setfield(L, -2, "__index");
   lua_pushlightuserdata(L, raw);
   lua_pushcclosure(L, StaticNewIndexEntry, 1);
   lua_setfield(L, -2, "__newindex");
-  lua_pushlightuserdata(L, cls.kind == ClassKind::Delegate ? static_cast<void*>(raw) : static_cast<void*>(const_cast<Method*>(&cls.ctors)));
+  lua_pushlightuserdata(L, cls.kind == ClassKind::Delegate ? static_cast<void*>(raw)
+                                                           : static_cast<void*>(const_cast<Method*>(&cls.ctors)));
   lua_pushcclosure(L, cls.kind == ClassKind::Delegate ? DelegateCallEntry : CallCtorEntry, 1);
   lua_setfield(L, -2, "__call");
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
   raw->class_table = luaL_ref(L, LUA_REGISTRYINDEX);
+  raw->statics = raw->class_table;
+  lua_pushlstring(L, cls.name.data(), cls.name.size());
+  lua_insert(L, -2);
   lua_rawset(L, -3);
-  lua_pop(L, 1);
-
-  lua_rawgeti(L, LUA_REGISTRYINDEX, raw->statics);
-  lua_newtable(L);
-  lua_pushlightuserdata(L, raw);
-  lua_pushcclosure(L, StaticIndexEntry, 1);
-  lua_setfield(L, -2, "__index");
-  lua_setmetatable(L, -2);
   lua_pop(L, 1);
 
   bound_[&cls] = std::move(bc);

@@ -26,7 +26,8 @@ TEST_F(ConversionTest, NumbersReachEveryWidthTruncatedTowardZero) {
       {"float rounds", "assert(Test.Widths.F32(0.1) ~= 0.1 and math.abs(Test.Widths.F32(0.1) - 0.1) < 1e-7)"},
       {"float overflow is infinity", "assert(Test.Widths.F32(1e300) == math.huge)"},
       {"double keeps", "assert(Test.Widths.F64(0.1) == 0.1)"},
-      {"string is no number", "Test.Widths.I32('3')",
+      {"numeric string passes as a number", "assert(Test.Widths.I32(' 0x10 ') == 16 and Test.Widths.F64('0') == 0)"},
+      {"other string is no number", "Test.Widths.I32('3x')",
        "bad argument #1 to 'Test.Widths.I32' (number expected, got string)"},
       {"nil is no number", "Test.Widths.F64(nil)", "(number expected, got nil)"},
       {"boolean only", "assert(Test.Widths.Bool(false) == true)"},
@@ -45,7 +46,8 @@ TEST_F(ConversionTest, StringsAndBytesKeepEmbeddedZeros) {
       {"utf8 passes through", "assert(Test.Widths.Str('\\228\\189\\160') == '\\228\\189\\160!')"},
       {"bytes round trip", "assert(Test.Widths.Bytes('x\\0y') == 'x\\0y\\0')"},
       {"empty bytes", "assert(Test.Widths.ByteCount('') == 0)"},
-      {"number is no string", "Test.Widths.Str(5)", "(string expected, got number)"},
+      {"number passes as a string", "assert(Test.Widths.Str(5) == '5!')"},
+      {"boolean is no string", "Test.Widths.Str(true)", "(string expected, got boolean)"},
       {"table is no bytes", "Test.Widths.Bytes({})", "(string expected, got table)"},
   };
   RUN_LUA_CASES(cases);
@@ -56,7 +58,7 @@ TEST_F(ConversionTest, ArraysComeFromTables) {
       {"ints", "assert(Test.Counter.Sum({1, 2, 3.9}) == 6)"},
       {"empty", "assert(Test.Counter.Sum({}) == 0)"},
       {"strings", "assert(Test.Widths.Names({'a', 'b'}) == 'a;b;')"},
-      {"bad element", "Test.Widths.Names({'a', 2})", "element 2: string expected, got number"},
+      {"bad element", "Test.Widths.Names({'a', true})", "element 2: string expected, got boolean"},
       {"not a table", "Test.Counter.Sum(3)", "(table expected, got number)"},
   };
   RUN_LUA_CASES(cases);

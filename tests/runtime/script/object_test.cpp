@@ -17,10 +17,12 @@ TEST_F(ObjectTest, OverloadsAreChosenByCountAndKinds) {
       {"no fit by count", "Test.Counter():Pick(1, 2, 3)", "no overload of 'Test.Counter.Pick' takes (number, number, number)"},
       {"constructor overloads", "assert(Test.Counter().value == 0 and Test.Counter(5).value == 5 and Test.Counter.New(6).value == 6)"},
       {"constructor no fit", "Test.Counter('x')", "no overload of 'Test.Counter.New' takes (string)"},
-      {"single overload count", "Test.Counter():Add()", "wrong number of arguments to 'Test.Counter.Add' (1 expected, got 0)"},
+      {"missing argument", "Test.Counter():Add()", "bad argument #1 to 'Test.Counter.Add' (number expected, got no value)"},
+      {"extra arguments are ignored", "assert(Test.Counter(1):Add(1, 'extra') == 2)"},
       {"self of the wrong class", "local c = Test.Counter() c.Add(world, 1)",
        "bad self to 'Test.Counter.Add' (Test.Counter expected, got Test.World)"},
-      {"dot call without self", "local c = Test.Counter() c.Add(1)", "wrong number of arguments to 'Test.Counter.Add'"},
+      {"dot call without self", "local c = Test.Counter() c.Add(1)",
+       "bad self to 'Test.Counter.Add' (Test.Counter expected, got number)"},
   };
   RUN_LUA_CASES(cases);
 }
