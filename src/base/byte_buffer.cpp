@@ -47,9 +47,9 @@ void ByteBuffer::WriteDouble(double v) {
 void ByteBuffer::WriteString(std::string_view utf8) {
   CheckWriter("WriteString");
   if (utf8.size() > std::numeric_limits<std::uint16_t>::max()) {
-    throw ByteBufferError(fmt::format(
-        "ByteBuffer.WriteString: the string is {} bytes of UTF-8, more than the 65535 a string can hold",
-        utf8.size()));
+    throw ByteBufferError("WriteString",
+                          fmt::format("the string is {} bytes of UTF-8, more than the 65535 a string can hold",
+                                      utf8.size()));
   }
   PutLe(static_cast<std::uint16_t>(utf8.size()), "WriteString");
   Put(utf8.data(), utf8.size(), "WriteString");
@@ -119,7 +119,7 @@ std::pair<std::uint8_t*, std::size_t> ByteBuffer::Grow(Mode mode, std::uint8_t* 
                                                        const char* op) {
   if (mode != Mode::Writer) FailMode(mode, op);
   if (n > std::numeric_limits<std::size_t>::max() / 2 - size)
-    throw ByteBufferError(fmt::format("ByteBuffer.{}: the buffer cannot grow that large", op));
+    throw ByteBufferError(op, "the buffer cannot grow that large");
   const std::size_t wanted = std::max({capacity * 2, size + n, kMinCapacity});
   // realloc often grows in place, which saves copying what is written.
   auto* grown = static_cast<std::uint8_t*>(std::realloc(data, wanted));
@@ -132,7 +132,7 @@ std::size_t ByteBuffer::TakeCount(const char* op) {
   const std::int32_t n = GetLe<std::int32_t>(op);
   if (n < 0) {
     rcur_ = start;
-    throw ByteBufferError(fmt::format("ByteBuffer.{}: the byte count {} is negative", op, n));
+    throw ByteBufferError(op, fmt::format("the byte count {} is negative", n));
   }
   if (Left() < static_cast<std::size_t>(n)) {
     rcur_ = start;
@@ -144,8 +144,7 @@ std::size_t ByteBuffer::TakeCount(const char* op) {
 void ByteBuffer::PutCount(std::size_t n, const char* op) {
   CheckWriter(op);
   if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw ByteBufferError(
-        fmt::format("ByteBuffer.{}: {} bytes are more than a 32-bit count can hold", op, n));
+    throw ByteBufferError(op, fmt::format("{} bytes are more than a 32-bit count can hold", n));
   }
   PutLe(static_cast<std::int32_t>(n), op);
 }
@@ -154,13 +153,12 @@ void ByteBuffer::FailMode(Mode mode, const char* op) {
   const char* why = mode == Mode::Closed   ? "the buffer is closed"
                     : mode == Mode::Reader ? "the buffer is a reader"
                                            : "the buffer is a writer";
-  throw ByteBufferError(fmt::format("ByteBuffer.{}: {}", op, why));
+  throw ByteBufferError(op, why);
 }
 
 void ByteBuffer::FailRead(Mode mode, const char* op, std::size_t need, std::size_t left) {
   if (mode != Mode::Reader) FailMode(mode, op);
-  throw ByteBufferError(fmt::format(
-      "ByteBuffer.{}: read past the end of the data ({} bytes needed, {} left)", op, need, left));
+  throw ByteBufferError(op, fmt::format("read past the end of the data ({} bytes needed, {} left)", need, left));
 }
 
 }  // namespace hestrel

@@ -16,10 +16,16 @@
 namespace hestrel {
 
 // Raised for every misuse of a ByteBuffer: a read past the end, a call in the
-// wrong mode, a call after Close, a value the format cannot hold.
+// wrong mode, a call after Close, a value the format cannot hold. what() is
+// the reason alone ("read past the end of the data ..."); op() names the call,
+// so the script layer can put its own "Hestrel.ByteBuffer.ReadInt: " before it.
 class ByteBufferError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ByteBufferError(const char* op, const std::string& reason) : std::runtime_error(reason), op_(op) {}
+  const char* op() const { return op_; }
+
+ private:
+  const char* op_;
 };
 
 // The binary stream that scripts and the command socket build and take apart

@@ -212,7 +212,8 @@ TEST(ByteBuffer, EveryCallFailsAfterClose) {
     r.ReadByte();
     FAIL() << "no error";
   } catch (const ByteBufferError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("closed"));
+    EXPECT_STREQ(e.what(), "the buffer is closed");
+    EXPECT_STREQ(e.op(), "ReadByte");
   }
 }
 
