@@ -44,18 +44,18 @@ Int ParseInteger(std::string_view text, const char* what) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
-  if (s.empty()) throw CodecError(fmt::format("{}: \"{}\" is not an integer", what, text));
+  if (s.empty()) throw CodecError(fmt::format("\"{}\" is not {}", text, what));
   // Accumulate toward the negative side, which holds the larger magnitude.
   Int v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') throw CodecError(fmt::format("{}: \"{}\" is not an integer", what, text));
+    if (c < '0' || c > '9') throw CodecError(fmt::format("\"{}\" is not {}", text, what));
     const int d = c - '0';
     if (v < (std::numeric_limits<Int>::min() + d) / 10)
-      throw CodecError(fmt::format("{}: {} is out of range", what, text));
+      throw CodecError(fmt::format("{} is out of the range of {}", text, what));
     v = static_cast<Int>(v * 10 - d);
   }
   if (!negative) {
-    if (v == std::numeric_limits<Int>::min()) throw CodecError(fmt::format("{}: {} is out of range", what, text));
+    if (v == std::numeric_limits<Int>::min()) throw CodecError(fmt::format("{} is out of the range of {}", text, what));
     v = static_cast<Int>(-v);
   }
   return v;
@@ -83,7 +83,7 @@ double ParseDecimal(std::string_view text, const char* what) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
     ok = exp > 0;
   }
-  if (!ok || i != s.size()) throw CodecError(fmt::format("{}: \"{}\" is not a number", what, text));
+  if (!ok || i != s.size()) throw CodecError(fmt::format("\"{}\" is not {}", text, what));
   return std::strtod(std::string(s).c_str(), nullptr);
 }
 
@@ -93,7 +93,7 @@ Int RoundToInteger(double d, const char* what) {
   const double r = std::nearbyint(d);  // the default rounding mode: half to even
   // 2^63 and 2^31 are exact doubles; the upper bound is exclusive.
   const double hi = -static_cast<double>(std::numeric_limits<Int>::min());
-  if (!(r >= -hi && r < hi)) throw CodecError(fmt::format("{}: {} is out of range", what, d));
+  if (!(r >= -hi && r < hi)) throw CodecError(fmt::format("{} is out of the range of {}", d, what));
   return static_cast<Int>(r);
 }
 
@@ -110,7 +110,7 @@ Int ToInteger(const ConvertValue& o, const char* what) {
           return RoundToInteger<Int>(v, what);
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           if (v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max())
-            throw CodecError(fmt::format("{}: {} is out of range", what, v));
+            throw CodecError(fmt::format("{} is out of the range of {}", v, what));
           return static_cast<Int>(v);
         } else {
           return ParseInteger<Int>(v, what);
@@ -229,9 +229,9 @@ UtilCodec::Bytes UtilCodec::EncodeText(std::string_view utf8, std::string_view c
 
 // ---- conversions
 
-std::int32_t UtilCodec::Int(const ConvertValue& o) { return ToInteger<std::int32_t>(o, "Int"); }
+std::int32_t UtilCodec::Int(const ConvertValue& o) { return ToInteger<std::int32_t>(o, "a 32-bit integer"); }
 
-std::int64_t UtilCodec::Long(const ConvertValue& o) { return ToInteger<std::int64_t>(o, "Long"); }
+std::int64_t UtilCodec::Long(const ConvertValue& o) { return ToInteger<std::int64_t>(o, "a 64-bit integer"); }
 
 std::string UtilCodec::String(const ConvertValue& o) {
   return std::visit(
@@ -261,7 +261,7 @@ float UtilCodec::Float(const ConvertValue& o) {
         } else if constexpr (std::is_same_v<T, bool>) {
           return v ? 1.0f : 0.0f;
         } else if constexpr (std::is_same_v<T, std::string>) {
-          return static_cast<float>(ParseDecimal(v, "Float"));
+          return static_cast<float>(ParseDecimal(v, "a number"));
         } else {
           return static_cast<float>(v);
         }
@@ -305,7 +305,7 @@ std::string Md5Hex(std::span<const std::uint8_t> bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr) != 1)
-    throw CodecError("Md5: the digest failed");
+    throw CodecError("the digest failed");
   return text::LowerHex({md, len});
 }
 
@@ -348,7 +348,7 @@ std::string UtilCodec::EncodeBase64(std::string_view input) { return Base64(inpu
 
 std::string UtilCodec::DecodeBase64(std::string_view input) {
   Bytes bytes;
-  if (!text::Base64Decode(input, bytes)) throw CodecError("DecodeBase64: the text is not valid Base64");
+  if (!text::Base64Decode(input, bytes)) throw CodecError("the text is not valid Base64");
   return FromUTF8Bytes(bytes);
 }
 
@@ -360,19 +360,14 @@ std::string UtilCodec::HmacSHA256(std::string_view input, std::string_view secre
   // A digest that fails is reported, never passed off as an empty result.
   if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), md, &len) ==
       nullptr)
-    throw CodecError("HmacSHA256: the digest failed");
+    throw CodecError("the digest failed");
   return text::LowerHex({md, len});
 }
 
 // ---- text codecs
 
 std::string UtilCodec::UrlEncode(std::string_view str, std::string_view mode) {
-  Bytes bytes;
-  try {
-    bytes = EncodeText(str, mode);
-  } catch (const CodecError& e) {
-    throw CodecError(std::string("UrlEncode: ") + e.what());
-  }
+  const Bytes bytes = EncodeText(str, mode);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size() * 3);

@@ -60,9 +60,9 @@ std::string TakeOpenSslError() {
   return why;
 }
 
-UtilCodec::Bytes DecodeBase64Or(std::string_view text, const char* what) {
+UtilCodec::Bytes DecodeBase64Or(std::string_view text) {
   UtilCodec::Bytes bytes;
-  if (!text::Base64Decode(text, bytes)) throw CodecError(fmt::format("{}: the text is not valid Base64", what));
+  if (!text::Base64Decode(text, bytes)) throw CodecError("the text is not valid Base64");
   return bytes;
 }
 
@@ -78,9 +78,8 @@ std::array<unsigned char, 16> AesKey(std::string_view password) {
 UtilCodec::Bytes AesEcb(std::span<const std::uint8_t> in, std::string_view password, bool encrypt) {
   const auto key = AesKey(password);
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  const char* what = encrypt ? "AESEncrypt" : "AESDecrypt";
   if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
-    throw CodecError(fmt::format("{}: {}", what, TakeOpenSslError()));
+    throw CodecError(TakeOpenSslError());
   UtilCodec::Bytes out(in.size() + 16);
   int len = 0, tail = 0;
   // Fed in int-sized pieces; ECB keeps no state beyond a partial block.
@@ -88,13 +87,13 @@ UtilCodec::Bytes AesEcb(std::span<const std::uint8_t> in, std::string_view passw
   do {
     const int n = static_cast<int>(std::min<std::size_t>(in.size() - done, 1 << 30));
     if (EVP_CipherUpdate(ctx.get(), out.data() + at, &len, in.data() + done, n) != 1)
-      throw CodecError(fmt::format("{}: {}", what, TakeOpenSslError()));
+      throw CodecError(TakeOpenSslError());
     done += static_cast<std::size_t>(n);
     at += static_cast<std::size_t>(len);
   } while (done < in.size());
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + at, &tail) != 1) {
     TakeOpenSslError();
-    throw CodecError(fmt::format("{}: the text does not decrypt with this password", what));
+    throw CodecError("the text does not decrypt with this password");
   }
   out.resize(at + static_cast<std::size_t>(tail));
   return out;
@@ -114,16 +113,16 @@ std::optional<std::string> XmlElement(std::string_view xml, std::string_view nam
 
 // The <RSAKeyValue> form: Base64 big-endian numbers; a private key also has
 // P, Q, DP, DQ, InverseQ and D.
-Pkey KeyFromXml(std::string_view xml, bool need_private, const char* what) {
+Pkey KeyFromXml(std::string_view xml, bool need_private) {
   auto number = [&](std::string_view name) -> Bignum {
     const auto text = XmlElement(xml, name);
     if (!text) return nullptr;
-    const UtilCodec::Bytes bytes = DecodeBase64Or(*text, what);
-    if (bytes.empty()) throw CodecError(fmt::format("{}: the key's {} is empty", what, name));
+    const UtilCodec::Bytes bytes = DecodeBase64Or(*text);
+    if (bytes.empty()) throw CodecError(fmt::format("the key's {} is empty", name));
     return Bignum(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
   };
   const Bignum n = number("Modulus"), e = number("Exponent");
-  if (!n || !e) throw CodecError(fmt::format("{}: the key has no Modulus or no Exponent", what));
+  if (!n || !e) throw CodecError("the key has no Modulus or no Exponent");
   std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
   OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get());
   OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get());
@@ -131,7 +130,7 @@ Pkey KeyFromXml(std::string_view xml, bool need_private, const char* what) {
   int selection = EVP_PKEY_PUBLIC_KEY;
   if (need_private) {
     d = number("D");
-    if (!d) throw CodecError(fmt::format("{}: the key is not a private key (no D)", what));
+    if (!d) throw CodecError("the key is not a private key (no D)");
     OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_D, d.get());
     p = number("P"), q = number("Q"), dp = number("DP"), dq = number("DQ"), qi = number("InverseQ");
     if (p && q && dp && dq && qi) {
@@ -148,16 +147,16 @@ Pkey KeyFromXml(std::string_view xml, bool need_private, const char* what) {
   EVP_PKEY* key = nullptr;
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
       EVP_PKEY_fromdata(ctx.get(), &key, selection, params.get()) != 1)
-    throw CodecError(fmt::format("{}: the key is not a usable RSA key ({})", what, TakeOpenSslError()));
+    throw CodecError(fmt::format("the key is not a usable RSA key ({})", TakeOpenSslError()));
   return Pkey(key);
 }
 
 // PEM ("-----BEGIN ...") or the Base64 of the DER bytes, as PKCS#1 or as
 // SubjectPublicKeyInfo / PKCS#8.
-Pkey KeyFromEncoded(std::string_view text, bool need_private, const char* what) {
+Pkey KeyFromEncoded(std::string_view text, bool need_private) {
   const bool pem = text.find("-----BEGIN") != std::string_view::npos;
   UtilCodec::Bytes der;
-  if (!pem) der = DecodeBase64Or(text, what);
+  if (!pem) der = DecodeBase64Or(text);
   const unsigned char* data = pem ? reinterpret_cast<const unsigned char*>(text.data()) : der.data();
   std::size_t len = pem ? text.size() : der.size();
   EVP_PKEY* key = nullptr;
@@ -166,17 +165,17 @@ Pkey KeyFromEncoded(std::string_view text, bool need_private, const char* what) 
       &key, pem ? "PEM" : "DER", nullptr, "RSA", selection, nullptr, nullptr));
   if (!dctx || OSSL_DECODER_from_data(dctx.get(), &data, &len) != 1 || key == nullptr) {
     TakeOpenSslError();
-    throw CodecError(fmt::format("{}: the key is not an RSA {} key in XML, PEM or Base64 DER form", what,
+    throw CodecError(fmt::format("the key is not an RSA {} key in XML, PEM or Base64 DER form",
                                  need_private ? "private" : "public"));
   }
   return Pkey(key);
 }
 
-Pkey ParseRsaKey(std::string_view text, bool need_private, const char* what) {
+Pkey ParseRsaKey(std::string_view text, bool need_private) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && text[i] == '<') return KeyFromXml(text, need_private, what);
-  return KeyFromEncoded(text, need_private, what);
+  if (i < text.size() && text[i] == '<') return KeyFromXml(text, need_private);
+  return KeyFromEncoded(text, need_private);
 }
 
 }  // namespace
@@ -186,17 +185,16 @@ std::string UtilCodec::AESEncrypt(std::string_view text, std::string_view passwo
 }
 
 std::string UtilCodec::AESDecrypt(std::string_view text, std::string_view password) {
-  return FromUTF8Bytes(AesEcb(DecodeBase64Or(text, "AESDecrypt"), password, false));
+  return FromUTF8Bytes(AesEcb(DecodeBase64Or(text), password, false));
 }
 
 std::string UtilCodec::RSAEncrypt(std::string_view publickey, std::string_view content) {
-  constexpr const char* what = "RSAEncrypt";
-  const Pkey key = ParseRsaKey(publickey, false, what);
+  const Pkey key = ParseRsaKey(publickey, false);
   const Bytes plain = text::Utf16Le(text::Utf8ToUtf16(content));
   const std::size_t room = static_cast<std::size_t>(EVP_PKEY_get_size(key.get()));
   // PKCS#1 v1.5 takes 11 bytes of the block for its padding.
   if (room < 11 || plain.size() > room - 11)
-    throw CodecError(fmt::format("{}: {} bytes of UTF-16 are too long for this key (at most {})", what,
+    throw CodecError(fmt::format("{} bytes of UTF-16 are too long for this key (at most {})",
                                  plain.size(), room < 11 ? 0 : room - 11));
   std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   std::size_t len = room;
@@ -204,15 +202,14 @@ std::string UtilCodec::RSAEncrypt(std::string_view publickey, std::string_view c
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
       EVP_PKEY_encrypt(ctx.get(), out.data(), &len, plain.data(), plain.size()) != 1)
-    throw CodecError(fmt::format("{}: {}", what, TakeOpenSslError()));
+    throw CodecError(TakeOpenSslError());
   out.resize(len);
   return text::Base64Encode(out);
 }
 
 std::string UtilCodec::RSADecrypt(std::string_view privatekey, std::string_view content) {
-  constexpr const char* what = "RSADecrypt";
-  const Pkey key = ParseRsaKey(privatekey, true, what);
-  const Bytes cipher = DecodeBase64Or(content, what);
+  const Pkey key = ParseRsaKey(privatekey, true);
+  const Bytes cipher = DecodeBase64Or(content);
   std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   std::size_t len = static_cast<std::size_t>(EVP_PKEY_get_size(key.get()));
   Bytes out(len);
@@ -220,16 +217,16 @@ std::string UtilCodec::RSADecrypt(std::string_view privatekey, std::string_view 
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
       EVP_PKEY_decrypt(ctx.get(), out.data(), &len, cipher.data(), cipher.size()) != 1) {
     TakeOpenSslError();
-    throw CodecError(fmt::format("{}: the text does not decrypt with this key", what));
+    throw CodecError("the text does not decrypt with this key");
   }
   out.resize(len);
   return text::Utf16ToUtf8(text::FromUtf16Le(out));
 }
 
 UtilCodec::Bytes UtilCodec::DecompressGZip(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) throw CodecError("DecompressGZip: the data is empty");
+  if (bytes.empty()) throw CodecError("the data is empty");
   z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw CodecError("DecompressGZip: zlib did not start");
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw CodecError("zlib did not start");
   struct End {
     z_stream* zs;
     ~End() { inflateEnd(zs); }
@@ -253,9 +250,9 @@ UtilCodec::Bytes UtilCodec::DecompressGZip(std::span<const std::uint8_t> bytes) 
       if (!input_left) return out;
       inflateReset(&zs);  // another member follows, as in concatenated gzip files
     } else if (r == Z_BUF_ERROR && !input_left) {
-      throw CodecError("DecompressGZip: the data ends before the gzip stream does");
+      throw CodecError("the data ends before the gzip stream does");
     } else if (r != Z_OK) {
-      throw CodecError(fmt::format("DecompressGZip: not valid gzip data ({})", zs.msg ? zs.msg : "corrupt"));
+      throw CodecError(fmt::format("not valid gzip data ({})", zs.msg ? zs.msg : "corrupt"));
     }
   }
 }
