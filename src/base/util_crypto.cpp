@@ -155,8 +155,12 @@ Pkey KeyFromXml(std::string_view xml, bool need_private) {
 // SubjectPublicKeyInfo / PKCS#8.
 Pkey KeyFromEncoded(std::string_view text, bool need_private) {
   const bool pem = text.find("-----BEGIN") != std::string_view::npos;
+  auto refuse = [&] {
+    return CodecError(fmt::format("the key is not an RSA {} key in XML, PEM or Base64 DER form",
+                                  need_private ? "private" : "public"));
+  };
   UtilCodec::Bytes der;
-  if (!pem) der = DecodeBase64Or(text);
+  if (!pem && !text::Base64Decode(text, der)) throw refuse();
   const unsigned char* data = pem ? reinterpret_cast<const unsigned char*>(text.data()) : der.data();
   std::size_t len = pem ? text.size() : der.size();
   EVP_PKEY* key = nullptr;
@@ -165,8 +169,7 @@ Pkey KeyFromEncoded(std::string_view text, bool need_private) {
       &key, pem ? "PEM" : "DER", nullptr, "RSA", selection, nullptr, nullptr));
   if (!dctx || OSSL_DECODER_from_data(dctx.get(), &data, &len) != 1 || key == nullptr) {
     TakeOpenSslError();
-    throw CodecError(fmt::format("the key is not an RSA {} key in XML, PEM or Base64 DER form",
-                                 need_private ? "private" : "public"));
+    throw refuse();
   }
   return Pkey(key);
 }
