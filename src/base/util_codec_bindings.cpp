@@ -1,0 +1,117 @@
+#include "base/util_codec_bindings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/util_codec.h"
+#include "runtime/script/script_state.h"
+#include "runtime/script/type_registry.h"
+
+namespace hestrel {
+
+namespace {
+
+using script::ScriptBytes;
+using script::Value;
+using script::ValueKind;
+using Bytes = std::vector<std::uint8_t>;
+
+// A script value as the conversions take it.
+ConvertValue ToConvertValue(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Nil: return std::monostate{};
+    case ValueKind::Bool: return v.get<bool>();
+    case ValueKind::Int64: return v.get<std::int64_t>();
+    case ValueKind::String: return v.get<std::string>();
+    case ValueKind::Bytes: return std::string(v.get<ScriptBytes>().view());
+    default:
+      if (v.is_number()) return v.number();
+      throw script::ArgError(1, "a number, string, boolean or nil expected, got " + script::KindName(v));
+  }
+}
+
+// ParseIpFromHost(host [, address]) -> ok, address (nil when nothing resolves).
+struct Resolved {
+  bool ok = false;
+  char text[64] = {};
+};
+
+Resolved Resolve(const char* host, std::size_t len) noexcept {
+  Resolved r;
+  try {
+    std::string address;
+    if (std::strlen(host) == len && UtilCodec::ParseIpFromHost(host, address) && address.size() < sizeof r.text) {
+      r.ok = true;
+      std::memcpy(r.text, address.c_str(), address.size() + 1);
+    }
+  } catch (...) {
+    r.ok = false;
+  }
+  return r;
+}
+
+int ParseIpFromHostEntry(lua_State* L) {
+  // Nothing with a destructor lives in this frame, so the error may unwind it.
+  if (lua_type(L, 1) != LUA_TSTRING)
+    return luaL_error(L, "bad argument #1 to 'Hestrel.Util.ParseIpFromHost' (string expected, got %s)",
+                      luaL_typename(L, 1));
+  std::size_t len = 0;
+  const char* host = lua_tolstring(L, 1, &len);
+  const Resolved r = Resolve(host, len);
+  lua_pushboolean(L, r.ok);
+  if (r.ok) lua_pushstring(L, r.text);
+  else lua_pushnil(L);
+  return 2;
+}
+
+}  // namespace
+
+void RegisterUtilCodecBindings(script::TypeRegistry& registry) {
+  registry.Static("Hestrel.Util")
+      .StaticMethod("Int", [](const Value& o) { return UtilCodec::Int(ToConvertValue(o)); })
+      .StaticMethod("Long", [](const Value& o) { return UtilCodec::Long(ToConvertValue(o)); })
+      .StaticMethod("String", [](const Value& o) { return UtilCodec::String(ToConvertValue(o)); })
+      .StaticMethod("Float", [](const Value& o) { return UtilCodec::Float(ToConvertValue(o)); })
+      .StaticMethod("Random", &UtilCodec::Random)
+      .StaticMethod("RandomF", &UtilCodec::RandomF)
+      .StaticMethod("ToUTF8Bytes", [](std::string_view s) { return UtilCodec::ToUTF8Bytes(s); })
+      .StaticMethod("FromUTF8Bytes", [](const Bytes& b) { return UtilCodec::FromUTF8Bytes(b); })
+      .StaticMethod("FromUTF8Bytes", [](const ScriptBytes& b) { return UtilCodec::FromUTF8Bytes(b.data); })
+      .StaticMethod("StrEncode", [](std::string_view s) { return UtilCodec::StrEncode(s); })
+      .StaticMethod("ByteToScriptBytes", [](const Bytes& b) { return ScriptBytes(b); })
+      .StaticMethod("ByteToScriptBytes", [](const ScriptBytes& b) { return b; })
+      .StaticMethod("ScriptBytesToByte", [](const ScriptBytes& b) { return b.data; })
+      .StaticMethod("Md5", [](std::string_view s) { return UtilCodec::Md5(s); })
+      .StaticMethod("Md5_GB", [](std::string_view s) { return UtilCodec::Md5_GB(s); })
+      .StaticMethod("md5file", [](const std::string& f) { return UtilCodec::md5file(f); })
+      .StaticMethod("Base64", [](std::string_view s) { return UtilCodec::Base64(s); })
+      .StaticMethod("EncodeBase64", [](std::string_view s) { return UtilCodec::EncodeBase64(s); })
+      .StaticMethod("DecodeBase64", [](std::string_view s) { return UtilCodec::DecodeBase64(s); })
+      .StaticMethod("HmacSHA256",
+                    [](std::string_view input, std::string_view secret) { return UtilCodec::HmacSHA256(input, secret); })
+      .StaticMethod("UrlEncode", [](std::string_view s, std::string_view mode) { return UtilCodec::UrlEncode(s, mode); })
+      .StaticMethod("EncodeNonAsciiCharacters", [](std::string_view s) { return UtilCodec::EncodeNonAsciiCharacters(s); })
+      .StaticMethod("DecodeEncodedNonAsciiCharacters",
+                    [](std::string_view s) { return UtilCodec::DecodeEncodedNonAsciiCharacters(s); })
+      .StaticMethod("AESEncrypt", [](std::string_view t, std::string_view p) { return UtilCodec::AESEncrypt(t, p); })
+      .StaticMethod("AESDecrypt", [](std::string_view t, std::string_view p) { return UtilCodec::AESDecrypt(t, p); })
+      .StaticMethod("RSAEncrypt", [](std::string_view k, std::string_view c) { return UtilCodec::RSAEncrypt(k, c); })
+      .StaticMethod("RSADecrypt", [](std::string_view k, std::string_view c) { return UtilCodec::RSADecrypt(k, c); })
+      .StaticMethod("DecompressGZip", [](const Bytes& b) { return UtilCodec::DecompressGZip(b); })
+      .StaticMethod("DecompressGZip", [](const ScriptBytes& b) { return UtilCodec::DecompressGZip(b.data); })
+      .StaticMethod("GetIPAddress", &UtilCodec::GetIPAddress)
+      .StaticMethod("CheckHttpUrl", [](std::string_view s) { return UtilCodec::CheckHttpUrl(s); })
+      .StaticMethod("GetTime", &UtilCodec::GetTime)
+      .StaticMethod("GetTimeStamp", &UtilCodec::GetTimeStamp)
+      .StaticMethod("GetTimeFormat", [](std::string_view t) { return UtilCodec::GetTimeFormat(t); })
+      .StaticMethod("MergeChip", &UtilCodec::MergeChip);
+}
+
+void InstallUtilCodecEntries(script::ScriptState& state, const script::TypeRegistry& registry) {
+  if (const script::ClassInfo* util = registry.Find("Hestrel.Util"))
+    state.AddFunction(*util, "ParseIpFromHost", &ParseIpFromHostEntry, true);
+}
+
+}  // namespace hestrel

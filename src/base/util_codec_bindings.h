@@ -1,0 +1,18 @@
+#pragma once
+
+namespace hestrel::script {
+class ScriptState;
+class TypeRegistry;
+}  // namespace hestrel::script
+
+namespace hestrel {
+
+// The conversions, digests, codecs and formats of Hestrel.Util for scripts
+// (the class is opened, or re-opened when the paths and logs are there).
+void RegisterUtilCodecBindings(script::TypeRegistry& registry);
+
+// Members with two results, which need their own entry functions: call once
+// the registry is bound to the state.
+void InstallUtilCodecEntries(script::ScriptState& state, const script::TypeRegistry& registry);
+
+}  // namespace hestrel
