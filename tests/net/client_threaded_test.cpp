@@ -67,6 +67,11 @@ class ClientTest : public ::testing::Test {
   bool WaitEvent(const std::string& event, int count = 1, std::chrono::milliseconds timeout = 3000ms) {
     return WaitFor([&] { return dispatcher->Count(event) >= count; }, timeout);
   }
+  // The client's open can come before the peer's accept handler has run;
+  // the peer acts on its newest connection, so wait for both.
+  bool Opened(const ProtocolPeer& peer, int count = 1) {
+    return WaitEvent("open", count) && WaitFor([&] { return peer.Accepts() >= count; });
+  }
 
   // Sends a request on the loop; the result arrives in results.
   void Request(PeerBytes data) {
@@ -98,7 +103,7 @@ class ClientTest : public ::testing::Test {
 TEST_F(ClientTest, OpensRequestsAndReceivesPushes) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   EXPECT_TRUE(log->Has("[Debug] TcpClient : 127.0.0.1:" + std::to_string(peer.Port())));
   EXPECT_TRUE(log->Has("[Debug] ParseAddress : InterNetwork : 127.0.0.1"));
   EXPECT_TRUE(log->Has("[Debug] Session:0 connected!"));
@@ -125,7 +130,7 @@ TEST_F(ClientTest, OpensRequestsAndReceivesPushes) {
 TEST_F(ClientTest, ResponsePoliciesOfThePeer) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::FixedError, 77);
   Request({1});
   ASSERT_TRUE(WaitFor([&] { return Results().size() == 1; }));
@@ -152,12 +157,12 @@ TEST_F(ClientTest, ResponsePoliciesOfThePeer) {
 TEST_F(ClientTest, FinClosesByRemotePeerAndReconnectsOnceAfterTheDelay) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   peer.CloseFin();
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
   const auto closed = Clock::now();
   EXPECT_TRUE(log->Has("[Debug] Session:0 closed by ClosedByRemotePeer!"));
-  ASSERT_TRUE(WaitEvent("open", 2));
+  ASSERT_TRUE(Opened(peer, 2));
   const auto reopened = peer.AcceptTimes().back();
   EXPECT_GE(reopened - closed, 250ms);
   std::this_thread::sleep_for(700ms);
@@ -167,10 +172,10 @@ TEST_F(ClientTest, FinClosesByRemotePeerAndReconnectsOnceAfterTheDelay) {
 TEST_F(ClientTest, RstGivesReadError) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   peer.CloseRst();
   ASSERT_TRUE(WaitEvent("close ReadError"));
-  ASSERT_TRUE(WaitEvent("open", 2));  // and it comes back
+  ASSERT_TRUE(Opened(peer, 2));  // and it comes back
 }
 
 TEST_F(ClientTest, RefusedConnectLogsAndRetries) {
@@ -213,7 +218,7 @@ TEST_F(ClientTest, SilentServerIsClosedAfterTheDeadLine) {
   config->KeepAliveCountDeadLine = 2;
   config->AutoReconnectEnabled = false;
   StartClient(config);
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer", 1, 3000ms));
   EXPECT_EQ(peer.Count(3), 3);  // pings beyond the dead line of 2, then the close
   std::this_thread::sleep_for(400ms);
@@ -230,7 +235,7 @@ TEST_F(ClientTest, AnsweringServerKeepsTheCounterLow) {
   config->KeepAliveInterval = 50;
   config->KeepAliveCountDeadLine = 1;
   StartClient(config);
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   std::this_thread::sleep_for(600ms);
   int counter = -1;
   OnLoop([&] { counter = client->Session()->KeepAliveCounter; });
@@ -242,9 +247,9 @@ TEST_F(ClientTest, AnsweringServerKeepsTheCounterLow) {
 TEST_F(ClientTest, ReconnectWhileConnectedClosesWithStopThenOpens) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   OnLoop([&] { client->Reconnect(); });
-  ASSERT_TRUE(WaitEvent("open", 2));
+  ASSERT_TRUE(Opened(peer, 2));
   auto events = dispatcher->Events();
   EXPECT_EQ(events, (std::vector<std::string>{"open", "close Stop", "open"}));
   std::this_thread::sleep_for(700ms);
@@ -254,7 +259,7 @@ TEST_F(ClientTest, ReconnectWhileConnectedClosesWithStopThenOpens) {
 TEST_F(ClientTest, StopTwiceAndStoppedClientsStayStopped) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   // A reconnect is pending after the FIN; Stop cancels it.
   peer.CloseFin();
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
@@ -291,7 +296,7 @@ TEST_F(ClientTest, StopPostedWhileTheFirstStartLooksUpWins) {
 TEST_F(ClientTest, Ipv6Loopback) {
   ProtocolPeer peer(ProtocolPeer::Family::V6);
   StartClient(Config("::1", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   EXPECT_TRUE(log->Has("[Debug] ParseAddress : InterNetworkV6 : ::1"));
   Request({7});
   ASSERT_TRUE(WaitFor([&] { return Results().size() == 1; }));
@@ -334,7 +339,7 @@ TEST_F(ClientTest, NameLookupPrefersIpv6) {
   for (const auto& r : results) hasV6 |= r.endpoint().address().is_v6();
   if (error || !hasV6) GTEST_SKIP() << "localhost has no IPv6 address here";
   StartClient(Config("localhost", peer.Port()));
-  ASSERT_TRUE(WaitEvent("open"));
+  ASSERT_TRUE(Opened(peer));
   EXPECT_TRUE(log->HasPrefix("[Debug] ParseAddress : InterNetworkV6 : "));
 }
 
