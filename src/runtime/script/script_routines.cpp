@@ -1,0 +1,234 @@
+#include "runtime/script/script_routines.h"
+
+#include <memory>
+#include <string>
+
+#include "runtime/core/log.h"
+
+namespace hestrel::script {
+
+namespace {
+
+// Marks a yield that asks for a wait: (tag, kind, seconds).
+const char kWaitTag = 0;
+
+// One script routine: its thread, kept in the registry while it runs.
+struct ScriptRoutineFrame {
+  std::shared_ptr<detail::StateLink> link;
+  lua_State* co = nullptr;
+  int ref = LUA_NOREF;
+  int nargs = 0;
+  bool started = false;
+
+  ~ScriptRoutineFrame() {
+    if (link) link->Release(ref);
+  }
+
+  // Logs a failed step with the coroutine's traceback.
+  void Failed() {
+    lua_State* L = link->L;
+    const char* msg = lua_tostring(co, -1);
+    std::string text = std::string("script routine: ") + (msg ? msg : "(error object is not a string)");
+#if HESTREL_LUA_IS_JIT
+    luaL_traceback(L, co, text.c_str(), 0);
+#else
+    // The handler closure keeps the original debug.traceback as its upvalue.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, link->traceback_ref);
+    lua_getupvalue(L, -1, 1);
+    lua_remove(L, -2);
+    lua_pushthread(co);
+    lua_xmove(co, L, 1);
+    lua_pushlstring(L, text.data(), text.size());
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+      lua_pop(L, 1);
+      lua_pushlstring(L, text.data(), text.size());
+    }
+#endif
+    const char* full = lua_tostring(L, -1);
+    hestrel::Log::Error(full ? full : text.c_str());
+    lua_pop(L, 1);
+  }
+
+  // Resumes the coroutine; false when it is over (returned, failed, or its
+  // state closed). Otherwise `w` is what it waits for.
+  bool Step(Wait& w) {
+    if (!link->L) return false;
+    int n = started ? 0 : nargs;
+    started = true;
+    int status = lua_resume(co, n);
+    if (status == LUA_YIELD) {
+      w = NextFrame();
+      if (lua_gettop(co) >= 3 && lua_touserdata(co, 1) == &kWaitTag) {
+        auto kind = static_cast<Wait::Kind>(lua_tointeger(co, 2));
+        double seconds = lua_tonumber(co, 3);
+        w = kind == Wait::Kind::Seconds ? WaitForSeconds(seconds) : hestrel::detail::MakeWait(kind);
+      }
+      lua_settop(co, 0);
+      return true;
+    }
+    if (status != 0) Failed();
+    return false;
+  }
+};
+
+hestrel::Routine RunScriptRoutine(std::shared_ptr<ScriptRoutineFrame> frame) {
+  for (;;) {
+    Wait w;
+    if (!frame->Step(w)) co_return;
+    co_await w;
+  }
+}
+
+ScriptRoutines* Up(lua_State* L) { return static_cast<ScriptRoutines*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+bool InRoutine(lua_State* L, ScriptRoutines* r) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, r->threads_ref());
+  lua_pushthread(L);
+  lua_rawget(L, -2);
+  bool in = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 2);
+  return in;
+}
+
+int YieldFor(lua_State* L, const char* name, Wait::Kind kind, double seconds) {
+  if (!InRoutine(L, Up(L))) return luaL_error(L, "%s called outside a routine", name);
+  lua_settop(L, 0);
+  lua_pushlightuserdata(L, const_cast<char*>(&kWaitTag));
+  lua_pushinteger(L, static_cast<lua_Integer>(kind));
+  lua_pushnumber(L, seconds);
+  return lua_yield(L, 3);
+}
+
+int WaitForSecondsEntry(lua_State* L) {
+  double s = luaL_checknumber(L, 1);
+  return YieldFor(L, "WaitForSeconds", Wait::Kind::Seconds, s);
+}
+int WaitForEndOfFrameEntry(lua_State* L) { return YieldFor(L, "WaitForEndOfFrame", Wait::Kind::EndOfFrame, 0); }
+int WaitForFixedUpdateEntry(lua_State* L) { return YieldFor(L, "WaitForFixedUpdate", Wait::Kind::FixedUpdate, 0); }
+int YieldFrameEntry(lua_State* L) { return YieldFor(L, "YieldFrame", Wait::Kind::NextFrame, 0); }
+
+// Leaves its C++ scope before the caller raises.
+bool GuardedStart(lua_State* L, ScriptRoutines* r, lua_State* co, int ref, int nargs, bool& started) {
+  try {
+    started = r->Start(co, ref, nargs).running();
+    return true;
+  } catch (const std::exception& e) {
+    ScriptState::From(L)->pending_error() = std::string("StartRoutine: ") + e.what();
+  }
+  return false;
+}
+
+// StartRoutine(fn, ...) -> the routine's coroutine, or nil when the host
+// cannot run routines (destroyed or inactive) or it finished at once.
+int StartRoutineEntry(lua_State* L) {
+  ScriptRoutines* r = Up(L);
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  int n = lua_gettop(L);
+  lua_State* co = lua_newthread(L);  // at n + 1
+  for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+  lua_xmove(L, co, n);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, r->threads_ref());
+  lua_pushvalue(L, n + 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  lua_pushvalue(L, n + 1);
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  bool started = false;
+  if (!GuardedStart(L, r, co, ref, n - 1, started)) {
+    lua_pushstring(L, ScriptState::From(L)->pending_error().c_str());
+    return lua_error(L);
+  }
+  if (!started) lua_pushnil(L);
+  else lua_pushvalue(L, n + 1);
+  return 1;
+}
+
+int StopRoutineEntry(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TTHREAD) Up(L)->Stop(lua_tothread(L, 1));
+  return 0;
+}
+
+struct Global {
+  const char* name;
+  lua_CFunction fn;
+};
+constexpr Global kGlobals[] = {
+    {"StartRoutine", StartRoutineEntry},   {"StopRoutine", StopRoutineEntry},
+    {"WaitForSeconds", WaitForSecondsEntry}, {"WaitForEndOfFrame", WaitForEndOfFrameEntry},
+    {"WaitForFixedUpdate", WaitForFixedUpdateEntry}, {"YieldFrame", YieldFrameEntry},
+};
+
+}  // namespace
+
+ScriptRoutines::ScriptRoutines(ScriptState& state, hestrel::Behaviour* host) : state_(state), host_(host) {
+  lua_State* L = state.L();
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  threads_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (const Global& g : kGlobals) {
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, g.fn, 1);
+    lua_setglobal(L, g.name);
+  }
+}
+
+ScriptRoutines::~ScriptRoutines() {
+  if (!state_.link()->L) return;
+  lua_State* L = state_.L();
+  for (const Global& g : kGlobals) {
+    lua_pushnil(L);
+    lua_setglobal(L, g.name);
+  }
+  luaL_unref(L, LUA_REGISTRYINDEX, threads_ref_);
+}
+
+hestrel::RoutineHandle ScriptRoutines::Start(lua_State* co, int ref, int nargs) {
+  auto frame = std::make_shared<ScriptRoutineFrame>();
+  frame->link = state_.link();
+  frame->co = co;
+  frame->ref = ref;
+  frame->nargs = nargs;
+  hestrel::Behaviour* host = host_.get();
+  if (!host) {
+    hestrel::Log::Error("StartRoutine: the routine host is gone");
+    return {};
+  }
+  for (auto it = running_.begin(); it != running_.end();) {
+    if (it->second.running()) ++it;
+    else it = running_.erase(it);
+  }
+  hestrel::RoutineHandle h = host->StartRoutine(RunScriptRoutine(std::move(frame)), "script");
+  if (h.running()) running_[co] = h;
+  return h;
+}
+
+void ScriptRoutines::Stop(lua_State* co) {
+  auto it = running_.find(co);
+  if (it == running_.end()) return;
+  hestrel::RoutineHandle h = it->second;
+  running_.erase(it);
+  if (hestrel::Behaviour* host = host_.get(); host && h.running()) host->StopRoutine(h);
+}
+
+hestrel::Routine ScriptRoutines::Wrap(const ScriptFunction& fn) {
+  lua_State* L = state_.L();
+  auto frame = std::make_shared<ScriptRoutineFrame>();
+  frame->link = state_.link();
+  lua_State* co = lua_newthread(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, threads_ref_);
+  lua_pushvalue(L, -2);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  frame->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  frame->co = co;
+  fn.Push(co);
+  frame->nargs = 0;
+  return RunScriptRoutine(std::move(frame));
+}
+
+}  // namespace hestrel::script

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "runtime/core/game_object.h"
+#include "runtime/script/script_driver.h"
+#include "runtime/script/script_routines.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+using namespace hestrel;
+using namespace hestrel::script;
+
+class Host : public Behaviour {};
+
+class FrameTest : public test::WorldTest {
+ protected:
+  FrameTest() {
+    go = GameObject::Create("Main");
+    host = go->AddComponent<Host>();
+    driver = go->AddComponent<ScriptDriver>(&state);
+    routines = std::make_unique<ScriptRoutines>(state, host);
+    Run("trace = {} function mark(s) trace[#trace + 1] = s end");
+  }
+
+  std::string Run(const std::string& code) {
+    try {
+      state.DoString(code, "=case");
+      return "";
+    } catch (const ScriptError& e) {
+      return e.what();
+    }
+  }
+  // The marks so far, joined with spaces.
+  std::string Trace() {
+    auto out = state.CallFunction("table.concat", std::vector<Value>{Value(state.GetTable("trace")), Value(" ")});
+    return out && !out->empty() ? out->front().get<std::string>() : "?";
+  }
+
+  ScriptState state;
+  GameObject* go = nullptr;
+  Host* host = nullptr;
+  ScriptDriver* driver = nullptr;
+  std::unique_ptr<ScriptRoutines> routines;
+};
+
+TEST_F(FrameTest, TheDriverRaisesTheBeats) {
+  world.time().fixed_delta_time = 0.02;
+  frames.set_step(0.05);
+  ASSERT_EQ(Run(R"(
+    function OnUpdate(dt, udt) mark('u' .. math.floor(dt * 100 + 0.5) .. '/' .. math.floor(udt * 100 + 0.5)) end
+    function OnLateUpdate() mark('l') end
+    function OnFixedUpdate(fdt) mark('f' .. math.floor(fdt * 100 + 0.5)) end
+  )"), "");
+  frames.Frame();
+  EXPECT_EQ(Trace(), "f2 f2 u5/5 l");
+  world.time().time_scale = 0.5;
+  Run("trace = {}");
+  frames.Frame();
+  EXPECT_EQ(Trace(), "f2 u3/5 l");  // half of 0.05 of game time: one fixed step
+}
+
+TEST_F(FrameTest, AFailingBeatIsLoggedAndTheFrameGoesOn) {
+  ASSERT_EQ(Run("function OnUpdate() error('update broke') end function OnLateUpdate() mark('l') end"), "");
+  frames.Frames(2);
+  EXPECT_EQ(Trace(), "l l");
+  EXPECT_EQ(log.Count(LogLevel::Error, "update broke"), 2);
+  EXPECT_EQ(log.Count(LogLevel::Error, "stack traceback"), 2);
+}
+
+TEST_F(FrameTest, MissingBeatsAreSkippedAndAClosedStateIsLeftAlone) {
+  frames.Frames(2);
+  driver->Wire(nullptr);
+  frames.Frame();
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(FrameTest, RoutinesWaitOnTheFramePump) {
+  world.time().fixed_delta_time = 0.02;
+  frames.set_step(0.05);
+  struct Case {
+    const char* name;
+    const char* start;
+    std::vector<const char*> per_frame;  // the trace after each frame
+  };
+  const std::vector<Case> cases = {
+      {"first step runs at once, then one frame",
+       "StartRoutine(function() mark('a') YieldFrame() mark('b') end) mark('started')",
+       {"a started b", "a started b"}},
+      {"arguments", "StartRoutine(function(x, y) mark(x .. y) end, 'p', 'q')", {"pq"}},
+      {"seconds of game time", "StartRoutine(function() WaitForSeconds(0.12) mark('t') end)", {"", "", "t"}},
+      // Started between frames: the next frame is the first one.
+      {"end of frame comes after the late update",
+       "function OnLateUpdate() mark('l') end StartRoutine(function() YieldFrame() WaitForEndOfFrame() mark('e') end)",
+       {"l e", "l e l"}},
+      {"fixed update", "StartRoutine(function() WaitForFixedUpdate() mark('x') end)", {"x"}},
+      {"stop", "r = StartRoutine(function() YieldFrame() mark('no') end) StopRoutine(r)", {"", ""}},
+      {"a routine that ends at once gives nil", "mark(tostring(StartRoutine(function() end)))", {"nil"}},
+      {"plain coroutine.yield waits a frame",
+       "StartRoutine(function() coroutine.yield() mark('y') end)", {"y"}},
+  };
+  for (const Case& c : cases) {
+    Run("trace = {} function OnLateUpdate() end");
+    ASSERT_EQ(Run(c.start), "") << c.name;
+    for (size_t i = 0; i < c.per_frame.size(); ++i) {
+      frames.Frame();
+      EXPECT_EQ(Trace(), c.per_frame[i]) << c.name << ", after frame " << i + 1;
+    }
+    frames.Frames(5);  // let it finish before the next case
+  }
+}
+
+TEST_F(FrameTest, RoutineErrorsAndMisuse) {
+  ASSERT_EQ(Run("StartRoutine(function() YieldFrame() error('routine broke') end) "
+                "StartRoutine(function() YieldFrame() YieldFrame() mark('other') end)"),
+            "");
+  frames.Frames(3);
+  EXPECT_EQ(Trace(), "other") << "one failing routine leaves the others running";
+  EXPECT_EQ(log.Count(LogLevel::Error, "routine broke"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "stack traceback"), 1);
+  EXPECT_NE(Run("WaitForSeconds(1)").find("WaitForSeconds called outside a routine"), std::string::npos);
+  EXPECT_NE(Run("coroutine.wrap(function() YieldFrame() end)()").find("YieldFrame called outside a routine"),
+            std::string::npos);
+  EXPECT_NE(Run("StartRoutine(3)").find("bad argument #1 to 'StartRoutine'"), std::string::npos);
+}
+
+TEST_F(FrameTest, RoutinesEndWithTheirHost) {
+  ASSERT_EQ(Run("StartRoutine(function() while true do YieldFrame() mark('tick') end end)"), "");
+  frames.Frame();
+  EXPECT_EQ(Trace(), "tick");
+  go->SetActive(false);
+  frames.Frames(2);
+  EXPECT_EQ(Trace(), "tick") << "deactivating the host's object stops its routines";
+  go->SetActive(true);
+  EXPECT_EQ(Run("mark(tostring(StartRoutine(function() YieldFrame() mark('again') end) ~= nil))"), "");
+  DestroyImmediate(host);
+  frames.Frames(2);
+  EXPECT_EQ(Trace(), "tick true") << "a destroyed host runs no routine";
+  EXPECT_EQ(Run("mark(tostring(StartRoutine(function() mark('never') end)))"), "");
+  EXPECT_EQ(Trace(), "tick true nil");
+  EXPECT_TRUE(log.HasError("the routine host is gone"));
+}
+
+TEST_F(FrameTest, FinishedRoutinesLeaveNoReferences) {
+  frames.Frame();
+  int baseline = state.RegistryRefCount();
+  ASSERT_EQ(Run("for i = 1, 5 do StartRoutine(function() YieldFrame() WaitForSeconds(0.05) end) end "
+                "r = StartRoutine(function() while true do YieldFrame() end end)"),
+            "");
+  EXPECT_EQ(state.RegistryRefCount(), baseline + 6);
+  frames.Frames(5);
+  ASSERT_EQ(Run("StopRoutine(r)"), "");
+  EXPECT_EQ(state.RegistryRefCount(), baseline);
+}
+
+TEST_F(FrameTest, NativeCodeRunsAWrappedScriptRoutine) {
+  ASSERT_EQ(Run("function Blink() mark('on') YieldFrame() mark('off') end"), "");
+  Host* other = go->AddComponent<Host>();
+  other->StartRoutine(routines->Wrap(state.GetFunction("Blink")), "blink");
+  EXPECT_EQ(Trace(), "on");
+  frames.Frame();
+  EXPECT_EQ(Trace(), "on off");
+}
+
+}  // namespace
