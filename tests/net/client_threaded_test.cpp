@@ -154,6 +154,74 @@ TEST_F(ClientTest, ResponsePoliciesOfThePeer) {
   EXPECT_FALSE(peer.DecodeFailed());
 }
 
+TEST_F(ClientTest, DelayedAndUnansweredRequests) {
+  ProtocolPeer peer;
+  StartClient(Config("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(Opened(peer));
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Never);
+  Request({1});  // requests have no time-out: this one just stays pending
+  ASSERT_TRUE(WaitFor([&] { return peer.Count(1) == 1; }));
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Delay, 0, 200);
+  const auto sent = Clock::now();
+  Request({2});
+  ASSERT_TRUE(WaitFor([&] { return Results().size() == 1; }));
+  EXPECT_GE(Clock::now() - sent, 150ms);
+  EXPECT_EQ(Results()[0], "0 02");
+  std::size_t pending = 0;
+  OnLoop([&] { pending = client->Session()->PendingRequests(); });
+  EXPECT_EQ(pending, 1u);
+}
+
+TEST_F(ClientTest, RawStreamsInAnyChunkingAndProtocolViolations) {
+  ProtocolPeer peer;
+  StartClient(Config("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(Opened(peer));
+  // Two pushes and a ping in one stream, sent a byte at a time.
+  PeerBytes stream = PeerCodec::Encode(PeerBytes{0, 0x61});
+  for (const PeerBytes& m : {PeerBytes(5000, 0), PeerBytes{3, 9}}) {
+    PeerBytes f = PeerCodec::Encode(m);
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  peer.SendRaw(stream, 1);
+  ASSERT_TRUE(WaitFor([&] { return peer.Count(4) == 1; }));  // the pong comes last
+  EXPECT_EQ(dispatcher->Count("push 61"), 1);
+  auto events = dispatcher->Events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("push", 0) == 0; }),
+            2);
+
+  // Each violation closes the session; the client comes back for the next.
+  struct Case {
+    PeerBytes bytes;
+    const char* close;
+  };
+  const std::vector<Case> cases = {
+      {{0x01, 0x10, 0x01}, "close PackError"},
+      {{0x02, 0x00, 0x00, 0x00}, "close PackError"},
+      {{0x00, 0x00}, "close ReadError"},
+  };
+  int opens = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close);
+    const int before = dispatcher->Count(c.close);
+    peer.SendRaw(c.bytes);
+    ASSERT_TRUE(WaitEvent(c.close, before + 1));
+    ASSERT_TRUE(Opened(peer, ++opens));
+  }
+  EXPECT_TRUE(log->Has("[Warn] Processing buffer size : 4097 bytes,  bigger than 4096 bytes!"));
+}
+
+TEST_F(ClientTest, ReconnectsWhenTheServerListensAgain) {
+  ProtocolPeer peer;
+  StartClient(Config("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(Opened(peer));
+  peer.StopListening();
+  peer.CloseFin();
+  ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
+  ASSERT_TRUE(WaitEvent("error Connection failed, detail ConnectionRefused", 1));
+  peer.ResumeListening();
+  ASSERT_TRUE(Opened(peer, 2));
+}
+
 TEST_F(ClientTest, FinClosesByRemotePeerAndReconnectsOnceAfterTheDelay) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));

@@ -74,7 +74,7 @@ TEST(LoopThreadedTest, StopDrainsLateJobsThenOnlyDrainsForever) {
   loop.Enqueue([&] {
     loop.Stop();
     late = std::thread([&] {
-      std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(5ms);
       loop.Enqueue([&] { ++ran; });
     });
   });

@@ -378,6 +378,29 @@ TEST_F(SessionTest, DeferredSendCompletesOnTheLoop) {
   EXPECT_EQ(done, 1);
 }
 
+TEST(SendContextPoolTest, KeepsAtMost128) {
+  SocketAsyncEventArgsPool pool;
+  std::vector<std::unique_ptr<SendContext>> taken;
+  for (int i = 0; i < 200; ++i) taken.push_back(pool.Pop());
+  taken[0]->Buffer.assign(10, 1);
+  taken[0]->UserToken = [](bool) {};
+  SendContext* first = taken[0].get();
+  for (auto& c : taken) pool.Push(std::move(c));
+  EXPECT_EQ(pool.Count(), 128u);
+  // Returned contexts come back cleared.
+  std::unique_ptr<SendContext> again;
+  while (auto c = pool.Pop()) {
+    if (c.get() == first) {
+      again = std::move(c);
+      break;
+    }
+    if (pool.Count() == 0) break;
+  }
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->Buffer.empty());
+  EXPECT_FALSE(again->UserToken);
+}
+
 TEST_F(SessionTest, PingLagCounterAndPong) {
   std::vector<std::int32_t> lags;
   session->Ping([&](std::int32_t lag) { lags.push_back(lag); });
