@@ -139,16 +139,16 @@ std::string GeneralFormat(double d) {
   std::string out = negative ? "-" : "";
   if (exp >= 15 || exp < -4) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
     out += fmt::format("E{}{:02}", exp < 0 ? '-' : '+', std::abs(exp));
   } else if (exp < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    out.append("0.").append(static_cast<std::size_t>(-exp - 1), '0').append(digits);
   } else {
     const std::size_t whole = static_cast<std::size_t>(exp) + 1;
     if (digits.size() <= whole) {
-      out += digits + std::string(whole - digits.size(), '0');
+      out.append(digits).append(whole - digits.size(), '0');
     } else {
-      out += digits.substr(0, whole) + "." + digits.substr(whole);
+      out.append(digits, 0, whole).append(".").append(digits, whole);
     }
   }
   return out;
