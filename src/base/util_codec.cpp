@@ -224,6 +224,12 @@ UtilCodec::Bytes UtilCodec::EncodeText(std::string_view utf8, std::string_view c
     const std::size_t skip = std::min(rest.size(), Utf8Length(static_cast<unsigned char>(rest.front())));
     rest.remove_prefix(skip);
   }
+  // Stateful code pages (ISO-2022) close with a shift back to their start.
+  char tail[16];
+  char* dst = tail;
+  std::size_t room = sizeof tail;
+  if (iconv(h, nullptr, nullptr, &dst, &room) != static_cast<std::size_t>(-1))
+    out.insert(out.end(), reinterpret_cast<std::uint8_t*>(tail), reinterpret_cast<std::uint8_t*>(dst));
   return out;
 }
 

@@ -184,6 +184,7 @@ TEST(UtilText, UrlEncodeWritesEveryByte) {
       {"中", "utf-8", "%E4%B8%AD"},
       {"中", "utf-16", "%2D%4E"},
       {"", "utf-8", ""},
+      {"日", "iso-2022-jp", "%1B%24%42%46%7C%1B%28%42"},  // shifts in, and back out at the end
   };
   for (const auto& [str, mode, encoded] : cases) EXPECT_EQ(Util::UrlEncode(str, mode), encoded) << str << " " << mode;
   EXPECT_THROW(Util::UrlEncode("A", "no-such-page"), CodecError);
