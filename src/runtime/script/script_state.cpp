@@ -60,8 +60,8 @@ std::string OwnerName(const std::string& full) {
   return dot == std::string::npos ? full : full.substr(0, dot);
 }
 
-std::string DestroyedText(const std::string& member) {
-  return "attempt to use '" + member + "' on a destroyed " + OwnerName(member);
+std::string DestroyedText(const std::string& member, const DestroyedError& e) {
+  return "attempt to use '" + member + "' on a destroyed " + (e.cls() ? e.cls()->full_name : OwnerName(member));
 }
 
 std::string ArgText(const ArgError& e, const std::string& member, int first, bool has_self) {
@@ -130,8 +130,8 @@ const Overload& PickStack(lua_State* L, const Method& m, int first) {
     std::rethrow_exception(failure);
   } catch (const ArgError& e) {
     SetPending(L, ArgText(e, m.full_name, first, !m.is_static));
-  } catch (const DestroyedError&) {
-    SetPending(L, DestroyedText(m.full_name));
+  } catch (const DestroyedError& e) {
+    SetPending(L, DestroyedText(m.full_name, e));
   } catch (const ScriptError& e) {
     std::string what = e.what();
     // The bridge's own call errors already name the member.
@@ -166,8 +166,8 @@ int GuardedGet(lua_State* L, const Property& p, int self) {
     return p.lua_get(L, p, self);
   } catch (const ArgError& e) {
     SetPending(L, ArgText(e, p.full_name, 2, self != 0));
-  } catch (const DestroyedError&) {
-    SetPending(L, DestroyedText(p.full_name));
+  } catch (const DestroyedError& e) {
+    SetPending(L, DestroyedText(p.full_name, e));
   } catch (const std::exception& e) {
     SetPending(L, p.full_name + ": " + e.what());
 #if HESTREL_LUA_IS_JIT
@@ -188,8 +188,8 @@ int GuardedSet(lua_State* L, const Property& p, int self, int value) {
   } catch (const ArgError& e) {
     if (e.index() == value) SetPending(L, "bad value for '" + p.full_name + "' (" + e.what() + ")");
     else SetPending(L, ArgText(e, p.full_name, 2, self != 0));
-  } catch (const DestroyedError&) {
-    SetPending(L, DestroyedText(p.full_name));
+  } catch (const DestroyedError& e) {
+    SetPending(L, DestroyedText(p.full_name, e));
   } catch (const std::exception& e) {
     SetPending(L, p.full_name + ": " + e.what());
 #if HESTREL_LUA_IS_JIT

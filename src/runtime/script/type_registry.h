@@ -21,9 +21,15 @@
 
 namespace hestrel::script {
 
+// A member used on a destroyed engine object; names the object's class.
 class DestroyedError : public std::exception {
  public:
+  explicit DestroyedError(const ClassInfo* cls = nullptr) : cls_(cls) {}
   const char* what() const noexcept override { return "destroyed object"; }
+  const ClassInfo* cls() const { return cls_; }
+
+ private:
+  const ClassInfo* cls_;
 };
 
 namespace detail {
@@ -83,7 +89,7 @@ template <class T>
 T* SelfAt(lua_State* L, int idx) {
   Box* b = ToBox(L, idx);
   if (!b) ThrowExpected(L, idx, ClassNameOf(TypeIdOf<T>()));
-  if (BoxDestroyed(b)) throw DestroyedError();
+  if (BoxDestroyed(b)) throw DestroyedError(b->cls);
   T* p = BoxAs<T>(b);
   if (!p) ThrowExpected(L, idx, ClassNameOf(TypeIdOf<T>()));
   return p;
@@ -92,7 +98,7 @@ T* SelfAt(lua_State* L, int idx) {
 template <class T>
 T* SelfIn(const ObjectRef* self) {
   if (!self) throw ArgError(0, "a receiver expected");
-  if (self->destroyed()) throw DestroyedError();
+  if (self->destroyed()) throw DestroyedError(self->cls);
   T* p = RefAs<T>(*self);
   if (!p) throw ArgError(0, ClassNameOf(TypeIdOf<T>()) + " expected, got " + KindName(Value(*self)));
   return p;

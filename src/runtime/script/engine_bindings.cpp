@@ -1,0 +1,259 @@
+#include "runtime/script/engine_bindings.h"
+
+#include "runtime/core/application.h"
+#include "runtime/core/component.h"
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/transform.h"
+#include "runtime/core/world.h"
+
+namespace hestrel::script {
+
+namespace {
+
+FrameTime* Time() {
+  World* w = World::current();
+  return w ? &w->time() : nullptr;
+}
+
+template <class T>
+double TimeField(T FrameTime::*field) {
+  FrameTime* t = Time();
+  return t ? static_cast<double>(t->*field) : 0.0;
+}
+
+void RegisterMath(TypeRegistry& reg) {
+  reg.Class<Vector2>("Engine.Vector2")
+      .Ctor<>()
+      .Ctor<float, float>()
+      .Field("x", &Vector2::x)
+      .Field("y", &Vector2::y)
+      .Property("magnitude", &Vector2::magnitude)
+      .Property("sqrMagnitude", &Vector2::sqrMagnitude)
+      .Property("normalized", &Vector2::normalized)
+      .StaticProperty("zero", [] { return Vector2::zero(); })
+      .StaticProperty("one", [] { return Vector2::one(); })
+      .StaticMethod("Dot", &Vector2::Dot)
+      .StaticMethod("Distance", &Vector2::Distance)
+      .StaticMethod("Lerp", &Vector2::Lerp)
+      .ToString([](const Vector2& v) { return v.ToString(); });
+
+  reg.Class<Vector3>("Engine.Vector3")
+      .Ctor<>()
+      .Ctor<float, float>()
+      .Ctor<float, float, float>()
+      .Field("x", &Vector3::x)
+      .Field("y", &Vector3::y)
+      .Field("z", &Vector3::z)
+      .Property("magnitude", &Vector3::magnitude)
+      .Property("sqrMagnitude", &Vector3::sqrMagnitude)
+      .Property("normalized", &Vector3::normalized)
+      .StaticProperty("zero", [] { return Vector3::zero(); })
+      .StaticProperty("one", [] { return Vector3::one(); })
+      .StaticProperty("up", [] { return Vector3::up(); })
+      .StaticProperty("down", [] { return Vector3::down(); })
+      .StaticProperty("left", [] { return Vector3::left(); })
+      .StaticProperty("right", [] { return Vector3::right(); })
+      .StaticProperty("forward", [] { return Vector3::forward(); })
+      .StaticProperty("back", [] { return Vector3::back(); })
+      .StaticMethod("Dot", &Vector3::Dot)
+      .StaticMethod("Cross", &Vector3::Cross)
+      .StaticMethod("Distance", &Vector3::Distance)
+      .StaticMethod("Lerp", &Vector3::Lerp)
+      .StaticMethod("Scale", &Vector3::Scale)
+      .StaticMethod("MoveTowards", &Vector3::MoveTowards)
+      .StaticMethod("Angle", &Vector3::Angle)
+      .ToString([](const Vector3& v) { return v.ToString(); });
+
+  reg.Class<Quaternion>("Engine.Quaternion")
+      .Ctor<>()
+      .Ctor<float, float, float, float>()
+      .Field("x", &Quaternion::x)
+      .Field("y", &Quaternion::y)
+      .Field("z", &Quaternion::z)
+      .Field("w", &Quaternion::w)
+      .Property("eulerAngles", &Quaternion::eulerAngles)
+      .StaticProperty("identity", [] { return Quaternion::identity(); })
+      .StaticMethod("Euler", static_cast<Quaternion (*)(float, float, float)>(&Quaternion::Euler))
+      .StaticMethod("Euler", static_cast<Quaternion (*)(const Vector3&)>(&Quaternion::Euler))
+      .StaticMethod("AngleAxis", &Quaternion::AngleAxis)
+      .StaticMethod("Inverse", &Quaternion::Inverse)
+      .StaticMethod("Slerp", &Quaternion::Slerp)
+      .StaticMethod("Angle", &Quaternion::Angle)
+      .ToString([](const Quaternion& q) { return q.ToString(); });
+
+  reg.Class<Color>("Engine.Color")
+      .Ctor<>()
+      .Ctor<float, float, float>()
+      .Ctor<float, float, float, float>()
+      .Field("r", &Color::r)
+      .Field("g", &Color::g)
+      .Field("b", &Color::b)
+      .Field("a", &Color::a)
+      .StaticProperty("white", [] { return Color::white(); })
+      .StaticProperty("black", [] { return Color::black(); })
+      .StaticProperty("clear", [] { return Color::clear(); })
+      .StaticProperty("red", [] { return Color::red(); })
+      .StaticProperty("green", [] { return Color::green(); })
+      .StaticProperty("blue", [] { return Color::blue(); })
+      .StaticProperty("yellow", [] { return Color::yellow(); })
+      .StaticProperty("gray", [] { return Color::gray(); })
+      .StaticMethod("Lerp", &Color::Lerp)
+      .ToString([](const Color& c) { return c.ToString(); });
+
+  reg.Class<Rect>("Engine.Rect")
+      .Ctor<>()
+      .Ctor<float, float, float, float>()
+      .Field("x", &Rect::x)
+      .Field("y", &Rect::y)
+      .Field("width", &Rect::width)
+      .Field("height", &Rect::height)
+      .Property("xMin", &Rect::xMin)
+      .Property("xMax", &Rect::xMax)
+      .Property("yMin", &Rect::yMin)
+      .Property("yMax", &Rect::yMax)
+      .Property("position", &Rect::position)
+      .Property("size", &Rect::size)
+      .Property("center", &Rect::center)
+      .Method("Contains", &Rect::Contains)
+      .Method("Overlaps", &Rect::Overlaps)
+      .StaticMethod("MinMaxRect", &Rect::MinMaxRect)
+      .ToString([](const Rect& r) { return r.ToString(); });
+}
+
+void RegisterScene(TypeRegistry& reg) {
+  reg.Class<Object>("Engine.Object")
+      .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, const std::string& n) { o.set_name(n); })
+      .Method("GetInstanceID", [](const Object& o) { return static_cast<double>(o.instance_id()); })
+      .StaticMethod("Destroy", [](Object* o) { if (o) Destroy(o); })
+      .StaticMethod("Destroy", [](Object* o, float delay) { if (o) Destroy(o, delay); })
+      .StaticMethod("DestroyImmediate", [](Object* o) { if (o) DestroyImmediate(o); })
+      .StaticMethod("DontDestroyOnLoad", [](GameObject* go) { if (go) DontDestroyOnLoad(go); })
+      .StaticMethod("Instantiate", [](const GameObject& go) { return Instantiate(&go); })
+      .StaticMethod("Instantiate", [](const GameObject& go, Transform* parent) { return Instantiate(&go, parent); })
+      .StaticMethod("Instantiate", [](const GameObject& go, Transform* parent, bool world_position_stays) {
+        return Instantiate(&go, parent, world_position_stays);
+      });
+
+  reg.Class<GameObject>("Engine.GameObject")
+      .Base<Object>()
+      .Constructor([] { return GameObject::Create(); })
+      .Constructor([](const std::string& name) { return GameObject::Create(name); })
+      .Property("transform", &GameObject::transform)
+      .Property("activeSelf", &GameObject::activeSelf)
+      .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+      .Property("tag", [](const GameObject& g) { return g.tag(); }, [](GameObject& g, const std::string& t) { g.set_tag(t); })
+      .Property("layer", &GameObject::layer, &GameObject::set_layer)
+      .Method("SetActive", &GameObject::SetActive)
+      .Method("CompareTag", &GameObject::CompareTag)
+      .Method("GetComponent", [](const GameObject& g, std::string_view type) { return g.GetComponent(type); })
+      .StaticMethod("Find", &GameObject::Find)
+      .StaticMethod("FindWithTag", &GameObject::FindWithTag);
+
+  reg.Class<Component>("Engine.Component")
+      .Base<Object>()
+      .Property("gameObject", &Component::gameObject)
+      .Property("transform", &Component::transform)
+      .Method("GetComponent", [](const Component& c, std::string_view type) {
+        return c.gameObject() ? c.gameObject()->GetComponent(type) : nullptr;
+      });
+
+  reg.Class<Behaviour>("Engine.Behaviour")
+      .Base<Component>()
+      .Property("enabled", &Behaviour::enabled, &Behaviour::set_enabled)
+      .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+
+  reg.Class<Transform>("Engine.Transform")
+      .Base<Component>()
+      .Property("parent", &Transform::parent, &Transform::set_parent)
+      .Property("root", [](Transform& t) { return t.root(); })
+      .Property("childCount", &Transform::childCount)
+      .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
+      .Property("position", &Transform::position, &Transform::set_position)
+      .Property("localRotation", &Transform::localRotation, &Transform::set_localRotation)
+      .Property("rotation", &Transform::rotation, &Transform::set_rotation)
+      .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles)
+      .Property("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles)
+      .Property("localScale", &Transform::localScale, &Transform::set_localScale)
+      .Property("lossyScale", &Transform::lossyScale)
+      .Property("right", &Transform::right)
+      .Property("up", &Transform::up)
+      .Property("forward", &Transform::forward)
+      .Method("SetParent", [](Transform& t, Transform* p) { return t.SetParent(p, true); })
+      .Method("SetParent", [](Transform& t, Transform* p, bool stays) { return t.SetParent(p, stays); })
+      .Method("GetChild", &Transform::GetChild)
+      .Method("Find", &Transform::Find)
+      .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+      .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+      .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+      .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+      .Method("IsChildOf", &Transform::IsChildOf)
+      .Method("DetachChildren", &Transform::DetachChildren)
+      .Method("TransformPoint", &Transform::TransformPoint)
+      .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
+      .Method("TransformDirection", &Transform::TransformDirection)
+      .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
+      .Method("Translate", [](Transform& t, const Vector3& d) { t.Translate(d); })
+      .Method("Translate", [](Transform& t, const Vector3& d, bool world) { t.Translate(d, world); })
+      .Method("Rotate", [](Transform& t, const Vector3& e) { t.Rotate(e); })
+      .Method("Rotate", [](Transform& t, const Vector3& e, bool world) { t.Rotate(e, world); })
+      .Method("LookAt", [](Transform& t, const Vector3& target) { t.LookAt(target); });
+}
+
+void RegisterServices(TypeRegistry& reg) {
+  reg.Static("Engine.Time")
+      .StaticProperty("time", [] { return TimeField(&FrameTime::time); })
+      .StaticProperty("unscaledTime", [] { return TimeField(&FrameTime::unscaled_time); })
+      .StaticProperty("deltaTime", [] { return TimeField(&FrameTime::delta_time); })
+      .StaticProperty("unscaledDeltaTime", [] { return TimeField(&FrameTime::unscaled_delta_time); })
+      .StaticProperty("fixedTime", [] { return TimeField(&FrameTime::fixed_time); })
+      .StaticProperty("frameCount", [] { return TimeField(&FrameTime::frame_count); })
+      .StaticProperty(
+          "timeScale", [] { return TimeField(&FrameTime::time_scale); },
+          [](double v) {
+            if (FrameTime* t = Time()) t->time_scale = v < 0 ? 0 : v;
+          })
+      .StaticProperty(
+          "fixedDeltaTime", [] { return TimeField(&FrameTime::fixed_delta_time); },
+          [](double v) {
+            if (FrameTime* t = Time(); t && v > 0) t->fixed_delta_time = v;
+          })
+      .StaticProperty(
+          "maximumDeltaTime", [] { return TimeField(&FrameTime::maximum_delta_time); },
+          [](double v) {
+            if (FrameTime* t = Time(); t && v > 0) t->maximum_delta_time = v;
+          });
+
+  reg.Static("Engine.Application")
+      .StaticMethod("Quit", [] {
+        if (World* w = World::current()) w->RequestQuit();
+      })
+      .StaticProperty("dataPath", &Application::dataPath)
+      .StaticProperty("persistentDataPath", &Application::persistentDataPath)
+      .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath)
+      .StaticProperty("temporaryCachePath", &Application::temporaryCachePath)
+      .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
+      .StaticProperty("isEditor", &Application::isEditor)
+      .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
+      .StaticProperty("internetReachability", [] { return static_cast<int>(Application::internetReachability()); })
+      .StaticProperty(
+          "targetFrameRate", [] { return Time() ? Time()->target_frame_rate : -1; },
+          [](int v) {
+            if (FrameTime* t = Time()) t->target_frame_rate = v;
+          });
+
+  reg.Static("Engine.Debug")
+      .StaticMethod("Log", [](const std::string& s) { Log::Info(s); })
+      .StaticMethod("LogWarning", [](const std::string& s) { Log::Warning(s); })
+      .StaticMethod("LogError", [](const std::string& s) { Log::Error(s); });
+}
+
+}  // namespace
+
+void RegisterEngineBindings(TypeRegistry& registry) {
+  RegisterMath(registry);
+  RegisterScene(registry);
+  RegisterServices(registry);
+}
+
+}  // namespace hestrel::script
