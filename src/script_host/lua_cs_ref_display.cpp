@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "runtime/gui/gui.h"
+#include "script_host/lua_manager.h"
+
 namespace hestrel {
 
 std::string LuaCSRefDisplay::BuildText(const std::vector<HeldObject>& held, bool checkDestoryOnly) {
@@ -21,6 +24,24 @@ std::string LuaCSRefDisplay::BuildText(const std::vector<HeldObject>& held, bool
   std::string text;
   for (const ObjTypeCount& c : counts) text += c.objType + " : " + std::to_string(c.objCount) + "\n";
   return text;
+}
+
+void LuaCSRefDisplay::OnGUI() {
+  LuaManager* host = LuaManager::inst;
+  if (!host || !host->lua) return;
+  std::vector<HeldObject> held;
+  host->lua->ForEachHeldObject([&](const script::ObjectRef& ref) {
+    held.push_back({ref.cls ? ref.cls->full_name : std::string("?"), ref.destroyed()});
+  });
+  const std::string text = BuildText(held, CheckDestoryOnly);
+  if (text.empty()) return;
+  GUI::DrawTexture(Rect(0, 0, 1000, 1000), Vector2(250, 350));
+  GUI::color = Color::black();
+  GUI::Label(Rect(0, 0, 10000, 10000), text);
+  GUI::color = Color::white();
+  // Clears what the scripts let go of; the asset cache has nothing to unload
+  // in this runtime yet.
+  if (GUI::Button(Rect(0, 300, 100, 40), "GC")) host->LuaGC();
 }
 
 }  // namespace hestrel

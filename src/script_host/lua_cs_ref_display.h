@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/component.h"
+
 namespace hestrel {
 
 // A debug overlay listing, by type, the native objects scripts still hold;
-// by default only those already destroyed (leaks).
-class LuaCSRefDisplay {
+// by default only those already destroyed (leaks). A "GC" button clears
+// memory.
+class LuaCSRefDisplay : public Behaviour {
  public:
   struct ObjTypeCount {
     std::string objType;  // full type name
@@ -24,6 +27,11 @@ class LuaCSRefDisplay {
   static std::string BuildText(const std::vector<HeldObject>& held, bool checkDestoryOnly);
 
   bool CheckDestoryOnly = true;
+
+  std::string TypeName() const override { return "LuaCSRefDisplay"; }
+
+ protected:
+  void OnGUI() override;
 };
 
 }  // namespace hestrel

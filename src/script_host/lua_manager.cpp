@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/app_const.h"
+#include "script_host/exported_classes.h"
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_wrap_compatible.h"
 #include "script_host/native_libs.h"
@@ -13,19 +14,6 @@ namespace hestrel {
 namespace {
 
 constexpr const char* kStartChunk = "local Main = require('Main') Main.Init() Main.Start()";
-
-int Traceback(lua_State* L) {
-  const char* msg = lua_tostring(L, 1);
-  if (!msg) return 1;
-  lua_getglobal(L, "debug");
-  if (!lua_istable(L, -1)) return 1;
-  lua_getfield(L, -1, "traceback");
-  if (!lua_isfunction(L, -1)) return 1;
-  lua_pushvalue(L, 1);
-  lua_pushinteger(L, 2);
-  lua_call(L, 2, 1);
-  return 1;
-}
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
   for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
@@ -69,24 +57,28 @@ void LuaManager::Awake() {
   inst = this;
   LuaLoader::Create();
 
-  lua_ = luaL_newstate();
-  if (!lua_) throw LuaException("cannot create the interpreter");
-  luaL_openlibs(lua_);
-  if (!InstallRequireLoader(lua_)) throw LuaException("cannot install the script loader");
+  lua = std::make_unique<script::ScriptState>();
+  lua_State* L = lua->L();
+  if (!InstallRequireLoader(L)) throw script::ScriptError("cannot install the script loader");
 
   std::string error;
-  if (!native_libs::OpenLibs(lua_, libraryFolder, error)) throw LuaException(error);
-  lua_settop(lua_, 0);
+  if (!native_libs::OpenLibs(L, libraryFolder, error)) throw script::ScriptError(error);
+  lua_settop(L, 0);
 
   if (LuaFileUtils::Instance && LuaFileUtils::Instance->beZip) {
-    native_libs::ApplySafeForm(lua_, LuaFileUtils::Instance->searchPaths, libraryFolder);
+    native_libs::ApplySafeForm(L, LuaFileUtils::Instance->searchPaths, libraryFolder);
   }
+
+  // Every exported class into its module; the delegate types among them are
+  // the delegate bridges.
+  lua->Bind(ExportedClasses());
 }
 
 void LuaManager::InitStart() {
   InitLuaPath();
-  RunChunk(LuaWrapCompatible::LuaWrapStr, "LuaWrapCompatible");
-  RunChunk(kStartChunk, "LuaManager");
+  if (!lua) throw script::ScriptError("the interpreter is closed");
+  lua->DoString(LuaWrapCompatible::LuaWrapStr, "LuaWrapCompatible");
+  lua->DoString(kStartChunk, "LuaManager");
   isStartOk = true;
 }
 
@@ -98,20 +90,20 @@ void LuaManager::InitLuaPath() {
 
 void LuaManager::AddSearchPath(std::string path) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) throw LuaException("Lua config path not exists: " + path);
-  if (path.empty() || path.front() != '/') throw LuaException(path + " is not a full path");
+  if (!std::filesystem::is_directory(path, ec)) throw script::ScriptError("Lua config path not exists: " + path);
+  if (path.empty() || path.front() != '/') throw script::ScriptError(path + " is not a full path");
   path = ReplaceAll(std::move(path), "\\", "/");
   LuaFileUtils::Instance->AddSearchPath(path, false);
-  SetPackagePath(lua_, PackagePath(lua_) + ";" + path + "/?.lua");
+  SetPackagePath(state(), PackagePath(state()) + ";" + path + "/?.lua");
 }
 
 void LuaManager::RemoveSearchPath(std::string path) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) throw LuaException("Lua config path not exists: " + path);
-  if (path.empty() || path.front() != '/') throw LuaException(path + " is not a full path");
+  if (!std::filesystem::is_directory(path, ec)) throw script::ScriptError("Lua config path not exists: " + path);
+  if (path.empty() || path.front() != '/') throw script::ScriptError(path + " is not a full path");
   path = ReplaceAll(std::move(path), "\\", "/");
   LuaFileUtils::Instance->RemoveSearchPath(path);
-  SetPackagePath(lua_, ReplaceAll(PackagePath(lua_), path + "/?.lua", ""));
+  SetPackagePath(state(), ReplaceAll(PackagePath(state()), path + "/?.lua", ""));
 }
 
 void LuaManager::InitGameLuaPath() {
@@ -136,35 +128,36 @@ void LuaManager::DoFile(std::string_view name) {
   if (!bytes) {
     std::string error = "cannot open " + std::string(name) + ": No such file or directory";
     if (LuaFileUtils::Instance) error += LuaFileUtils::Instance->FindFileError(name);
-    throw LuaException(error);
+    throw script::ScriptError(error);
   }
-  RunChunk(*bytes, "@" + std::string(name));
+  if (!lua) throw script::ScriptError("the interpreter is closed");
+  lua->DoString(*bytes, "@" + std::string(name));
 }
 
-void LuaManager::RunChunk(std::string_view bytes, const std::string& chunkName) {
-  if (!lua_) throw LuaException("the interpreter is closed");
-  const int base = lua_gettop(lua_);
-  lua_pushcfunction(lua_, Traceback);
-  int status = luaL_loadbuffer(lua_, bytes.data(), bytes.size(), chunkName.c_str());
-  if (status == 0) status = lua_pcall(lua_, 0, 0, base + 1);
-  if (status != 0) {
-    const char* msg = lua_tostring(lua_, -1);
-    std::string error = msg ? msg : "script error";
-    lua_settop(lua_, base);
-    throw LuaException(error);
-  }
-  lua_settop(lua_, base);
+script::ScriptFunction LuaManager::GetFunction(std::string_view name) {
+  if (!inst || !inst->lua) return {};
+  return inst->lua->GetFunction(name);
+}
+
+script::ScriptTable LuaManager::GetTable(std::string_view name) {
+  if (!inst || !inst->lua) return {};
+  return inst->lua->GetTable(name);
+}
+
+std::optional<std::vector<script::Value>> LuaManager::CallFunction(std::string_view name,
+                                                                   std::span<const script::Value> args) {
+  if (!lua) return std::nullopt;
+  return lua->CallFunction(name, args);
 }
 
 void LuaManager::LuaGC() {
-  if (lua_) lua_gc(lua_, LUA_GCCOLLECT, 0);
+  if (lua) lua_gc(lua->L(), LUA_GCCOLLECT, 0);
 }
 
 void LuaManager::Close() {
-  if (!lua_) return;
+  if (!lua) return;
+  lua.reset();
   if (LuaFileUtils::Instance) LuaFileUtils::Instance->Dispose();
-  lua_close(lua_);
-  lua_ = nullptr;
 }
 
 }  // namespace hestrel

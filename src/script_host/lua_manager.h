@@ -1,24 +1,22 @@
 #pragma once
 
-#include <lua.hpp>
-
 #include <functional>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/component.h"
+#include "runtime/script/errors.h"
+#include "runtime/script/script_ref.h"
+#include "runtime/script/script_state.h"
+#include "runtime/script/value.h"
 
 namespace hestrel {
 
 class GameObject;
-
-// A script failure reaching native code.
-class LuaException : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The script host: owns the client's one interpreter, opens the native
 // libraries, answers `require` from the script maps, starts the lobby's main
@@ -40,34 +38,44 @@ class LuaManager : public Behaviour {
   ~LuaManager() override;
 
   static std::string DefaultLibraryFolder();
+
   // The start step: search paths (development mode), the class-alias chunk,
-  // the start chunk. Throws LuaException when a chunk fails.
+  // the start chunk, the per-frame driver. A failing chunk throws
+  // script::ScriptError and leaves isStartOk false.
   void InitStart();
   // Development mode: switches the module script folder.
   void InitGameLuaPath();
 
-  // Runs a script file read through the file source.
+  // A global function by dotted name ("Main.Start"); empty without a host,
+  // without an interpreter or for a missing function.
+  static script::ScriptFunction GetFunction(std::string_view name);
+  // A global table by dotted name, through the host; empty when missing.
+  script::ScriptTable GetTable(std::string_view name);
+  // Calls a global function by dotted name: nullopt when it is missing, else
+  // its results. A script error throws script::ScriptError.
+  std::optional<std::vector<script::Value>> CallFunction(std::string_view name,
+                                                         std::span<const script::Value> args);
+
+  // Runs a script file read through the file source (chunk "@" + name).
   void DoFile(std::string_view name);
   void LuaGC();
   void Close();
 
-  lua_State* state() const { return lua_; }
-
-  // The client's own C module folder (package.cpath in bundle mode).
+  std::unique_ptr<script::ScriptState> lua;
   std::string libraryFolder;
   std::optional<std::string> lastGameLuaPath;
 
+  lua_State* state() const { return lua ? lua->L() : nullptr; }
+  std::string TypeName() const override { return "LuaManager"; }
+
  protected:
-  // Builds the interpreter; throws LuaException when it cannot be set up.
+  // Builds the interpreter; throws script::ScriptError when it cannot.
   void Awake() override;
 
  private:
   void InitLuaPath();
   void AddSearchPath(std::string path);
   void RemoveSearchPath(std::string path);
-  void RunChunk(std::string_view bytes, const std::string& chunkName);
-
-  lua_State* lua_ = nullptr;
 };
 
 }  // namespace hestrel

@@ -183,13 +183,6 @@ int ApplySafeFormBody(lua_State* L) {
   lua_pushlstring(L, form->cpath.data(), form->cpath.size());
   lua_setfield(L, -2, "cpath");
 
-  lua_getfield(L, -1, "preload");
-  if (lua_istable(L, -1)) {
-    lua_pushnil(L);
-    lua_setfield(L, -2, "ffi");
-  }
-  lua_pop(L, 1);
-
   lua_getfield(L, -1, "loadlib");
   lua_pushlstring(L, form->folder.data(), form->folder.size());
   lua_pushcclosure(L, GuardedLoadLib, 2);

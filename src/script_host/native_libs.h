@@ -16,7 +16,8 @@ namespace hestrel::native_libs {
 bool OpenLibs(lua_State* L, const std::string& libraryFolder, std::string& error);
 
 // Bundle mode: scripts load only from the host's maps and search paths, and C
-// modules only from the client's own library folder; LuaJIT's ffi is gone.
+// modules only from the client's own library folder (package.cpath and
+// package.loadlib). The bridge's state already keeps LuaJIT's ffi away.
 void ApplySafeForm(lua_State* L, const std::vector<std::string>& searchPaths,
                    const std::string& libraryFolder);
 

@@ -15,7 +15,7 @@ std::vector<std::unique_ptr<TryCatch>>& Entries() {
 }
 
 template <std::size_t K>
-int Entry(lua_State* state) noexcept {
+int Entry(lua_State* state) {
   return Entries()[K]->_luaCsFunc(state);
 }
 
@@ -30,9 +30,10 @@ lua_State* TryCatch::L = nullptr;
 int TryCatch::ret = 0;
 std::string TryCatch::classType;
 
-void* TryCatchInfo::Self() const {
-  if (isStatic || !TryCatch::L) return nullptr;
-  return lua_touserdata(TryCatch::L, 1);
+script::ObjectRef TryCatchInfo::Self() const {
+  if (isStatic || !TryCatch::L) return {};
+  const script::Box* box = script::ToBox(TryCatch::L, 1);
+  return box ? script::RefFromBox(box) : script::ObjectRef{};
 }
 
 const std::array<lua_CFunction, TryCatch::kPoolSize>& TryCatch::funcList() {
@@ -60,7 +61,7 @@ TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic)
   return created;
 }
 
-int TryCatch::_luaCsFunc(lua_State* state) noexcept {
+int TryCatch::_luaCsFunc(lua_State* state) {
   L = state;
   ret = 0;
   std::string message;
@@ -69,8 +70,13 @@ int TryCatch::_luaCsFunc(lua_State* state) noexcept {
     return ret;
   } catch (const std::exception& e) {
     message = e.what();
+#if HESTREL_LUA_IS_JIT
+  } catch (...) {
+    throw;  // a Lua error raised inside the member: LuaJIT unwinds it as its own
+#else
   } catch (...) {
     message = "unknown failure";
+#endif
   }
   try {
     Util::Log(BadArgumentText(state, 1, message) + "(" + type + "." + name + ")");

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/script/convert.h"
+#include "runtime/script/value.h"
+
 namespace hestrel {
 
 // What a hand-bound member receives: the class it was registered under, its
@@ -19,9 +22,16 @@ class TryCatchInfo {
   std::string name;
   bool isStatic = false;
 
-  // Null for a static member (the stack is not touched); otherwise the native
-  // object at stack index 1 of the call in progress.
-  void* Self() const;
+  // Empty for a static member (the stack is not touched); otherwise the
+  // native object at stack index 1 of the call in progress (empty when that
+  // is not a native object).
+  script::ObjectRef Self() const;
+  // The same as T, or null (also for a destroyed engine object).
+  template <class T>
+  T* Self() const {
+    const script::ObjectRef ref = Self();
+    return ref.ptr ? script::RefAs<T>(ref) : nullptr;
+  }
 
  protected:
   TryCatchInfo() = default;
@@ -48,7 +58,7 @@ class TryCatch final : public TryCatchInfo {
   lua_CFunction luaCsFunc = nullptr;
 
   // The per-object wrapper the entry function calls.
-  int _luaCsFunc(lua_State* state) noexcept;
+  int _luaCsFunc(lua_State* state);
 
   // func0 ... func99, in index order.
   static const std::array<lua_CFunction, kPoolSize>& funcList();

@@ -107,7 +107,7 @@ TEST_F(LuaManagerTest, StartChunkCallsInitThenStart) {
 TEST_F(LuaManagerTest, StartFailureLeavesTheHostNotStarted) {
   Start();
   LuaManager::isStartOk = false;
-  EXPECT_THROW(manager->InitStart(), LuaException);
+  EXPECT_THROW(manager->InitStart(), script::ScriptError);
   EXPECT_FALSE(LuaManager::isStartOk);
 }
 
@@ -123,7 +123,7 @@ TEST_F(LuaManagerTest, DoFileOfAMissingFileNamesEverySearchPlace) {
   try {
     manager->DoFile("hall/none.lua");
     FAIL() << "no exception";
-  } catch (const LuaException& e) {
+  } catch (const script::ScriptError& e) {
     EXPECT_STREQ(e.what(),
                  "cannot open hall/none.lua: No such file or directory\n\tno file 'none.lua' in lua_hall.u3d");
   }
@@ -135,7 +135,7 @@ TEST_F(LuaManagerTest, DoFileRunsWithAnAtSignChunkName) {
   try {
     manager->DoFile("tools/run.lua");
     FAIL() << "no exception";
-  } catch (const LuaException& e) {
+  } catch (const script::ScriptError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("tools/run.lua:2: stop", 0), 0u) << e.what();
   }
   EXPECT_EQ(Eval("return ran"), "true");

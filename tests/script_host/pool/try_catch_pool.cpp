@@ -87,13 +87,13 @@ TEST_F(TryCatchPoolTest, ThrowingMemberLogsOneLineAndTheScriptGoesOn) {
 }
 
 TEST_F(TryCatchPoolTest, StaticSelfIsNullWithoutTouchingTheStack) {
-  const void* seen = &seen;
   int topBefore = -1;
+  const void* seen = &topBefore;
   int topAfter = -1;
   auto& probe = TryCatch::Create(
       [&](TryCatchInfo& info) {
         topBefore = lua_gettop(TryCatch::L);
-        seen = info.Self();
+        seen = info.Self().ptr;
         topAfter = lua_gettop(TryCatch::L);
       },
       "Probe", true);
