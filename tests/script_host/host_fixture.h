@@ -36,6 +36,7 @@ class HostTest : public ::testing::Test {
     LuaLoader::Destroy();
     LuaLoader::Create();
     LuaLoader::inst->beZip = true;
+    LuaManager::isStartOk = false;
   }
 
   void TearDown() override {
