@@ -1,22 +1,32 @@
 #include "script_host/exported_classes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "base/byte_buffer_bindings.h"
+#include "base/util_codec_bindings.h"
 #include "script_host/lua_callback.h"
 
 namespace hestrel {
 namespace {
 
+struct Registration {
+  ClassRegistration classes;
+  EntryInstaller entries;
+};
+
 // The classes of the folders below the host (runtime, base) and of the host
 // itself, in registration order: a base class before the classes built on it.
-constexpr ClassRegistration kBuiltIn[] = {
-    RegisterLuaCallbackClasses,
+constexpr Registration kBuiltIn[] = {
+    {RegisterByteBufferBindings, nullptr},
+    {RegisterUtilCodecBindings, InstallUtilCodecEntries},
+    {RegisterLuaCallbackClasses, nullptr},
 };
 
 struct Exports {
   script::TypeRegistry registry;
-  std::vector<ClassRegistration> added;
+  std::vector<Registration> added;
   std::size_t applied = 0;  // of kBuiltIn followed by `added`
 };
 
@@ -25,21 +35,33 @@ Exports& State() {
   return exports;
 }
 
+const Registration& At(const Exports& s, std::size_t i) {
+  const std::size_t builtIn = std::size(kBuiltIn);
+  return i < builtIn ? kBuiltIn[i] : s.added[i - builtIn];
+}
+
 }  // namespace
 
-void AddClassRegistration(ClassRegistration registration) {
+void AddClassRegistration(ClassRegistration registration, EntryInstaller entries) {
   auto& added = State().added;
-  if (std::find(added.begin(), added.end(), registration) == added.end()) added.push_back(registration);
+  const bool known = std::any_of(added.begin(), added.end(),
+                                 [&](const Registration& r) { return r.classes == registration; });
+  if (!known) added.push_back({registration, entries});
 }
 
 const script::TypeRegistry& ExportedClasses() {
   Exports& s = State();
-  const std::size_t builtIn = std::size(kBuiltIn);
-  for (; s.applied < builtIn + s.added.size(); ++s.applied) {
-    const ClassRegistration next = s.applied < builtIn ? kBuiltIn[s.applied] : s.added[s.applied - builtIn];
-    next(s.registry);
-  }
+  for (; s.applied < std::size(kBuiltIn) + s.added.size(); ++s.applied) At(s, s.applied).classes(s.registry);
   return s.registry;
+}
+
+void BindExportedClasses(script::ScriptState& state) {
+  const script::TypeRegistry& registry = ExportedClasses();
+  state.Bind(registry);
+  const Exports& s = State();
+  for (std::size_t i = 0; i < s.applied; ++i) {
+    if (EntryInstaller entries = At(s, i).entries) entries(state, registry);
+  }
 }
 
 }  // namespace hestrel

@@ -71,7 +71,7 @@ void LuaManager::Awake() {
 
   // Every exported class into its module; the delegate types among them are
   // the delegate bridges.
-  lua->Bind(ExportedClasses());
+  BindExportedClasses(*lua);
 }
 
 void LuaManager::InitStart() {

@@ -38,6 +38,9 @@ TEST_F(LuaManagerBindingTest, RegisteredClassesReachScripts) {
   Start();
   EXPECT_EQ(Eval("return Test.Probe.Answer()"), "42");
   EXPECT_EQ(Eval("return type(LuaCallback)"), "table");
+  // The base folder's classes, and its hand-written entries.
+  EXPECT_EQ(Eval("return type(Hestrel.ByteBuffer.New)"), "function");
+  EXPECT_EQ(Eval("return type(Hestrel.Util.ParseIpFromHost)"), "function");
 }
 
 TEST_F(LuaManagerBindingTest, DottedLookupsAndCalls) {
