@@ -6,6 +6,7 @@
 
 #include "base/byte_buffer_bindings.h"
 #include "base/util_codec_bindings.h"
+#include "runtime/script/engine_bindings.h"
 #include "script_host/lua_callback.h"
 
 namespace hestrel {
@@ -19,6 +20,7 @@ struct Registration {
 // The classes of the folders below the host (runtime, base) and of the host
 // itself, in registration order: a base class before the classes built on it.
 constexpr Registration kBuiltIn[] = {
+    {script::RegisterEngineBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
     {RegisterUtilCodecBindings, InstallUtilCodecEntries},
     {RegisterLuaCallbackClasses, nullptr},

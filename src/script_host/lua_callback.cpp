@@ -13,9 +13,10 @@ void LuaCachedTable::OnDestroy() { table.Dispose(); }
 
 void RegisterLuaCallbackClasses(script::TypeRegistry& registry) {
   registry.Class<LuaCallback>("LuaCallback")
+      .Base<Behaviour>()
       .Method("Call", &LuaCallback::Call)
       .Field("func", &LuaCallback::func);
-  registry.Class<LuaCachedTable>("LuaCachedTable").Field("table", &LuaCachedTable::table);
+  registry.Class<LuaCachedTable>("LuaCachedTable").Base<Behaviour>().Field("table", &LuaCachedTable::table);
 }
 
 }  // namespace hestrel

@@ -11,11 +11,9 @@
 namespace hestrel::test {
 namespace {
 
-// What a folder adds through the registration entry point, and the engine
-// class LuaCallback hands to scripts.
+// What a folder adds through the registration entry point.
 void RegisterTestClasses(script::TypeRegistry& registry) {
   registry.Class<script::StaticOnly>("Test.Probe").StaticMethod("Answer", [] { return 42; });
-  registry.Class<Transform>("Engine.Transform");
 }
 
 class LuaManagerBindingTest : public HostTest {
@@ -38,6 +36,7 @@ TEST_F(LuaManagerBindingTest, RegisteredClassesReachScripts) {
   Start();
   EXPECT_EQ(Eval("return Test.Probe.Answer()"), "42");
   EXPECT_EQ(Eval("return type(LuaCallback)"), "table");
+  EXPECT_EQ(Eval("return type(Engine.GameObject)"), "table");
   // The base folder's classes, and its hand-written entries.
   EXPECT_EQ(Eval("return type(Hestrel.ByteBuffer.New)"), "function");
   EXPECT_EQ(Eval("return type(Hestrel.Util.ParseIpFromHost)"), "function");
