@@ -171,9 +171,12 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
   std::weak_ptr<Session> weak = weak_from_this();
   Send(message, [weak, serial, handler](bool ok) {
     if (ok) return;
-    // The request never left: forget it, so no late response can answer it
-    // a second time.
-    if (auto self = weak.lock()) self->_requests.erase(serial);
+    // Exactly one result: a response that came in before the failure was
+    // reported has answered already; otherwise forget the request, so no
+    // late response can answer it a second time.
+    if (auto self = weak.lock()) {
+      if (self->_requests.erase(serial) == 0) return;
+    }
     if (handler) handler(Result(2));
   });
 }
@@ -233,7 +236,9 @@ void Session::Ping(std::function<void(std::int32_t)> handler) {
   std::weak_ptr<Session> weak = weak_from_this();
   Send(message, [weak, serial, handler](bool ok) {
     if (ok) return;
-    if (auto self = weak.lock()) self->_pings.erase(serial);
+    if (auto self = weak.lock()) {
+      if (self->_pings.erase(serial) == 0) return;  // its pong came first
+    }
     if (handler) handler(PingFailed);
   });
 }

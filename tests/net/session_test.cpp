@@ -368,6 +368,17 @@ TEST_F(SessionTest, SendFailuresReportAndCloseWithWriteError) {
   }
 }
 
+TEST_F(SessionTest, ResponseBeforeALateSendFailureIsTheOnlyResult) {
+  wire->mode = test::FakeWire::SendMode::Defer;
+  std::vector<std::uint16_t> errs;
+  session->Request(Unhex("01"), [&](const Result& r) { errs.push_back(r.Err); });
+  Deliver(Message(Unhex("02 01 00 00 00")));
+  wire->FinishDeferred(SocketError::ConnectionReset);
+  loop.RunPending();
+  EXPECT_EQ(errs, std::vector<std::uint16_t>{0});
+  EXPECT_EQ(dispatcher->Events(), (std::vector<std::string>{"open", "close WriteError"}));
+}
+
 TEST_F(SessionTest, DeferredSendCompletesOnTheLoop) {
   wire->mode = test::FakeWire::SendMode::Defer;
   int done = 0;
