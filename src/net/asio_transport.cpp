@@ -5,7 +5,9 @@
 #include <boost/asio/write.hpp>
 
 #include <atomic>
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "net/io_threads.h"
 
@@ -23,32 +25,46 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
 
   asio::ip::tcp::socket socket;  // strand only
   TcpStrand strand;
+  static constexpr std::size_t kMaxGather = 64;
   std::deque<Write> writes;      // strand only
+  std::vector<asio::const_buffer> buffers;  // of the write under way
+  std::size_t gathered = 0;      // messages in the write under way
   bool socketClosed = false;     // strand only
   std::atomic<bool> closed{false};
 
+  // Writes every message queued so far in one gathered write: they stay
+  // whole and in call order, with one system call for many small messages.
   void StartWrite() {
+    gathered = std::min<std::size_t>(writes.size(), kMaxGather);
+    buffers.clear();
+    for (std::size_t i = 0; i < gathered; ++i) {
+      buffers.emplace_back(writes[i].bytes.data(), writes[i].bytes.size());
+    }
     auto self = shared_from_this();
-    asio::async_write(socket, asio::buffer(writes.front().bytes.data(), writes.front().bytes.size()),
+    asio::async_write(socket, buffers,
                       asio::bind_executor(strand, [self](const boost::system::error_code& error, std::size_t) {
                         self->Written(error);
                       }));
   }
 
   void Written(const boost::system::error_code& error) {
-    SendHandler done = std::move(writes.front().done);
-    writes.pop_front();
+    std::vector<SendHandler> done;
+    done.reserve(gathered);
+    for (std::size_t i = 0; i < gathered; ++i) {
+      done.push_back(std::move(writes.front().done));
+      writes.pop_front();
+    }
     const SocketError result = ToSocketError(error);
     if (result != SocketError::Success) {
       // Later writes would follow a gap in the stream: fail them all.
       std::deque<Write> rest;
       rest.swap(writes);
-      done(result);
+      for (auto& d : done) d(result);
       for (auto& w : rest) w.done(SocketError::OperationAborted);
       return;
     }
     if (!writes.empty()) StartWrite();
-    done(result);
+    for (auto& d : done) d(result);
   }
 
   void CloseSocket() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -152,6 +153,35 @@ TEST_F(ClientTest, ResponsePoliciesOfThePeer) {
   ASSERT_TRUE(WaitFor([&] { return log->Has("[Warn] 1005 not exist in request pool"); }));
   EXPECT_EQ(Results().size(), 4u);
   EXPECT_FALSE(peer.DecodeFailed());
+}
+
+TEST_F(ClientTest, ManyRequestsInFlightKeepTheirFramesAndOrder) {
+  ProtocolPeer peer;
+  StartClient(Config("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(Opened(peer));
+  constexpr int kRequests = 300;
+  std::vector<std::pair<std::uint16_t, std::size_t>> answers;  // loop thread
+  std::atomic<int> answered{0};
+  OnLoop([&] {
+    for (int i = 0; i < kRequests; ++i) {
+      // Sizes from one byte to three slices, all queued at once.
+      PeerBytes data(1 + (i * 131) % 10000, static_cast<std::uint8_t>(i));
+      client->Session()->Request(data, [&, i, size = data.size()](const Result& r) {
+        const bool same = r.Data && r.Data->size() == size && (*r.Data)[0] == static_cast<std::uint8_t>(i);
+        answers.emplace_back(static_cast<std::uint16_t>(i), same ? size : 0);
+        ++answered;
+      });
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return answered.load() == kRequests; }, 10000ms));
+  OnLoop([&] {
+    for (int i = 0; i < kRequests; ++i) {
+      EXPECT_EQ(answers[i].first, i);
+      EXPECT_NE(answers[i].second, 0u) << i;
+    }
+  });
+  EXPECT_FALSE(peer.DecodeFailed());
+  EXPECT_EQ(peer.Count(1), kRequests);
 }
 
 TEST_F(ClientTest, DelayedAndUnansweredRequests) {
