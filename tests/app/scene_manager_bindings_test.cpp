@@ -1,0 +1,50 @@
+#include "app/scene_manager_bindings.h"
+
+#include "app/scene_manager.h"
+#include "runtime/script/script_state.h"
+#include "runtime/script/type_registry.h"
+#include "startup_fixture.h"
+
+namespace hestrel {
+namespace {
+
+class SceneManagerScript : public test::StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    app::SceneManager::curSceneName.reset();
+    RegisterSceneManagerBindings(registry_);
+    state_ = std::make_unique<script::ScriptState>();
+    state_->Bind(registry_);
+    world.RegisterScene("Lobby", [] { GameObject::Create("lobby root"); });
+    Scene s = Build();
+    FrameOfHandOver(s);
+    frames.Frame();
+  }
+  void TearDown() override {
+    state_.reset();
+    app::SceneManager::curSceneName.reset();
+    StartupTest::TearDown();
+  }
+  script::TypeRegistry registry_;
+  std::unique_ptr<script::ScriptState> state_;
+};
+
+TEST_F(SceneManagerScript, ChangeSceneCallsTheScriptBackOnce) {
+  const int refs = state_->RegistryRefCount();
+  state_->DoString(R"lua(
+    calls = 0
+    local sm = Hestrel.SceneManager.New()
+    assert(sm ~= nil)
+    Hestrel.SceneManager.ChangeScene('Lobby', true, function() calls = calls + 1 end)
+    assert(Hestrel.SceneManager.GetCurSceneName() == 'Lobby')
+    Hestrel.SceneManager.ChangeScene('Lobby', false, nil)
+  )lua");
+  frames.Frames(6);
+  state_->DoString("assert(calls == 1, 'calls: ' .. calls)");
+  EXPECT_EQ(world.active_scene_name(), "Lobby");
+  EXPECT_EQ(state_->RegistryRefCount(), refs) << "the one-shot callback is released";
+}
+
+}  // namespace
+}  // namespace hestrel
