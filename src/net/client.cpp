@@ -91,6 +91,16 @@ Client::~Client() {
 
 std::string Client::ToString() const { return Compose("{0}:{1}", _config->Host, _config->Port); }
 
+std::optional<asio::ip::address> Client::PreferIpv6(const std::vector<asio::ip::address>& found) {
+  for (const auto& a : found) {
+    if (a.is_v6()) return a;
+  }
+  for (const auto& a : found) {
+    if (a.is_v4()) return a;
+  }
+  return std::nullopt;
+}
+
 bool Client::ParseAddress(std::optional<asio::ip::address>& address) {
   try {
     const std::string host = _config->Host;
@@ -106,20 +116,9 @@ bool Client::ParseAddress(std::optional<asio::ip::address>& address) {
         tcp::resolver resolver(lookup);
         auto results = resolver.resolve(host, "");
         if (results.empty()) return false;
-        for (const auto& entry : results) {
-          if (entry.endpoint().address().is_v6()) {
-            found = entry.endpoint().address();
-            break;
-          }
-        }
-        if (!found) {
-          for (const auto& entry : results) {
-            if (entry.endpoint().address().is_v4()) {
-              found = entry.endpoint().address();
-              break;
-            }
-          }
-        }
+        std::vector<asio::ip::address> addresses;
+        for (const auto& entry : results) addresses.push_back(entry.endpoint().address());
+        found = PreferIpv6(addresses);
         if (!found) throw std::runtime_error("No IPv4 or IPv6 address for " + host);
       }
     }

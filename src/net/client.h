@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/asio_transport.h"
 #include "net/dispatcher.h"
@@ -87,6 +88,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::optional<boost::asio::ip::address> Address;
   boost::asio::ip::tcp::endpoint EndPoint;
   std::string ToString() const;
+
+  // The first IPv6 address of a lookup's result, else its first IPv4 one.
+  static std::optional<boost::asio::ip::address> PreferIpv6(const std::vector<boost::asio::ip::address>& found);
 
   // Scheduler keys.
   static constexpr Scheduler::Key KeepAliveKey = 1;

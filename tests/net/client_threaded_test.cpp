@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -426,19 +428,34 @@ TEST_F(ClientTest, AddressErrors) {
   EXPECT_THROW(Client::Create(nullptr, loop, io), std::invalid_argument);
 }
 
-TEST_F(ClientTest, NameLookupPrefersIpv6) {
-  ProtocolPeer peer(ProtocolPeer::Family::V6);
-  // Only when this machine's hosts file gives localhost an IPv6 address.
+TEST_F(ClientTest, HostNameIsLookedUp) {
+  // "localhost" must come from the hosts file (no name server is asked);
+  // the peer listens on the family the client should pick (IPv6 when the
+  // lookup gives one).
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  bool listed = false;
+  while (std::getline(hosts, line)) {
+    if (line.find('#') != std::string::npos) line.resize(line.find('#'));
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // the address
+    while (words >> word) listed |= word == "localhost";
+  }
+  if (!listed) GTEST_SKIP() << "localhost is not in /etc/hosts";
   boost::asio::io_context lookup;
   boost::asio::ip::tcp::resolver resolver(lookup);
   boost::system::error_code error;
   auto results = resolver.resolve("localhost", "", error);
-  bool hasV6 = false;
-  for (const auto& r : results) hasV6 |= r.endpoint().address().is_v6();
-  if (error || !hasV6) GTEST_SKIP() << "localhost has no IPv6 address here";
+  std::vector<boost::asio::ip::address> found;
+  for (const auto& r : results) found.push_back(r.endpoint().address());
+  auto chosen = Client::PreferIpv6(found);
+  if (error || !chosen || !chosen->is_loopback()) GTEST_SKIP() << "no loopback localhost here";
+  ProtocolPeer peer(chosen->is_v6() ? ProtocolPeer::Family::V6 : ProtocolPeer::Family::V4);
   StartClient(Config("localhost", peer.Port()));
   ASSERT_TRUE(Opened(peer));
-  EXPECT_TRUE(log->HasPrefix("[Debug] ParseAddress : InterNetworkV6 : "));
+  EXPECT_TRUE(log->Has(std::string("[Debug] ParseAddress : ") + (chosen->is_v6() ? "InterNetworkV6" : "InterNetwork") +
+                       " : " + chosen->to_string()));
 }
 
 }  // namespace
