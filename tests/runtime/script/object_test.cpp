@@ -117,6 +117,27 @@ TEST_F(ObjectTest, NativeExceptionsBecomeScriptErrorsNamingTheMember) {
   EXPECT_EQ(Run("local ok = pcall(function() world:Make('y'):Fail() end) assert(world:Make('z'):Hit() == 1)"), "");
 }
 
+struct Plain {
+  int n = 1;
+};
+struct Deep {};
+
+TEST_F(ObjectTest, NamespacesAreMadeOnDemand) {
+  TypeRegistry more;
+  more.Class<Plain>("PlainGlobal").Ctor<>().Field("n", &Plain::n);
+  more.Class<Deep>("IO.Deep.Inner.Thing").Ctor<>();
+  state->Bind(more);
+  EXPECT_EQ(Run("assert(PlainGlobal().n == 1) assert(IO.Deep.Inner.Thing() ~= nil) "
+                "assert(type(IO.Deep) == 'table' and getmetatable(IO.Deep) == nil)"),
+            "");
+  // A name taken by a value that is no table is refused at bind time.
+  TypeRegistry clash;
+  clash.Class<Plain>("plain_value.Thing");
+  ASSERT_EQ(Run("plain_value = 5"), "");
+  EXPECT_THROW(state->Bind(clash), ScriptError);
+  state.reset();  // before the registries it was bound to
+}
+
 TEST_F(ObjectTest, ReopenedClassAddsAndReplacesMembers) {
   registry.Class<Counter>("Test.Counter")
       .Method("Add", [](Counter& c, int d) { return c.value -= d; })
