@@ -67,8 +67,13 @@ struct Fixture {
   int raw_fn_ref = LUA_NOREF;
 
   Fixture() {
-    registry.Class<BenchObj>("Bench.Obj").Method("Add", &BenchObj::Add).Property("value", &BenchObj::Value);
-    registry.Static("Bench.Math").StaticMethod("Add", &NativeAdd);
+    // The direct form (member known at compile time) and the plain form
+    // (member pointer kept at run time) of the same members.
+    registry.Class<BenchObj>("Bench.Obj")
+        .Method<&BenchObj::Add>("Add")
+        .Method("AddByPointer", &BenchObj::Add)
+        .Property("value", &BenchObj::Value);
+    registry.Static("Bench.Math").StaticMethod<&NativeAdd>("Add").StaticMethod("AddByPointer", &NativeAdd);
     state.Bind(registry);
     lua_State* L = state.L();
 
@@ -102,8 +107,10 @@ struct Fixture {
     state.DoString("local N = N " + std::string(R"(
       function raw_static() local s = 0 for i = 1, N do s = s + RawBench.Math.Add(i, 1) end return s end
       function bridge_static() local s = 0 for i = 1, N do s = s + Bench.Math.Add(i, 1) end return s end
+      function bridge_static_ptr() local s = 0 for i = 1, N do s = s + Bench.Math.AddByPointer(i, 1) end return s end
       function raw_method() local o = raw_obj for i = 1, N do o:Add(1) end end
       function bridge_method() local o = obj for i = 1, N do o:Add(1) end end
+      function bridge_method_ptr() local o = obj for i = 1, N do o:AddByPointer(1) end end
       function raw_getter() local o, s = raw_prop, 0 for i = 1, N do s = s + o.value end return s end
       function bridge_getter() local o, s = obj, 0 for i = 1, N do s = s + o.value end return s end
     )"));
@@ -168,6 +175,14 @@ void BM_InstanceMethod(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RunGlobal("raw_method"); }, [&] { f.RunGlobal("bridge_method"); });
 }
+void BM_StaticCallByPointer(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("raw_static"); }, [&] { f.RunGlobal("bridge_static_ptr"); });
+}
+void BM_InstanceMethodByPointer(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("raw_method"); }, [&] { f.RunGlobal("bridge_method_ptr"); });
+}
 void BM_PropertyGetter(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RunGlobal("raw_getter"); }, [&] { f.RunGlobal("bridge_getter"); });
@@ -179,6 +194,8 @@ void BM_NativeCallsScriptFunction(benchmark::State& st) {
 
 BENCHMARK(BM_StaticCall)->UseManualTime();
 BENCHMARK(BM_InstanceMethod)->UseManualTime();
+BENCHMARK(BM_StaticCallByPointer)->UseManualTime();
+BENCHMARK(BM_InstanceMethodByPointer)->UseManualTime();
 BENCHMARK(BM_PropertyGetter)->UseManualTime();
 BENCHMARK(BM_NativeCallsScriptFunction)->UseManualTime();
 

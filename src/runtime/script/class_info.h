@@ -48,6 +48,9 @@ using ValueInvoker = Value (*)(const Overload& o, const ObjectRef* self, std::sp
 struct Overload {
   std::vector<ParamType> params;
   ParamType result;
+  // A member known at compile time gets an entry point of its own that
+  // calls it directly; used when it is the only overload of its name.
+  lua_CFunction direct = nullptr;
   LuaInvoker lua = nullptr;
   ValueInvoker values = nullptr;
   std::shared_ptr<const void> callable;  // the function, lambda or member pointer

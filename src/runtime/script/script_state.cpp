@@ -474,6 +474,15 @@ int NoRefs(lua_State*) { return 0; }
 
 }  // namespace
 
+namespace detail {
+int RaiseFailedCall(lua_State* L, int first, std::exception_ptr failure) {
+  auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+  MethodFailed(L, *m, first, std::move(failure));
+  return -1;
+}
+int RaisePendingError(lua_State* L) { return RaisePending(L); }
+}  // namespace detail
+
 // ---- the state ---------------------------------------------------------------
 
 ScriptState::ScriptState() {
@@ -680,7 +689,8 @@ void ScriptState::FillClass(BoundClass& bc) {
   lua_State* L = L_;
   for (const auto& m : cls.methods) {
     if (m->overloads.empty()) continue;
-    SetClosure(m->is_static ? bc.statics : bc.methods, m->name, MethodEntry, m.get());
+    lua_CFunction entry = m->overloads.size() == 1 && m->overloads[0].direct ? m->overloads[0].direct : MethodEntry;
+    SetClosure(m->is_static ? bc.statics : bc.methods, m->name, entry, m.get());
   }
   for (const auto& p : cls.properties) {
     if (p->lua_get) SetClosure(p->is_static ? bc.static_getters : bc.getters, p->name, GetterEntry, p.get());

@@ -262,6 +262,47 @@ struct SetterInvoker<void, S, V> {
   }
 };
 
+// The entry points of members known at compile time (`Method<&T::F>`): no
+// look-up of the member and no indirect call on the way in. The member's
+// record (upvalue 1) is read only to name it in an error.
+int RaiseFailedCall(lua_State* L, int first, std::exception_ptr failure);  // returns -1
+int RaisePendingError(lua_State* L);
+
+template <class T, auto F, bool Static, class R, class ArgList>
+struct DirectEntry;
+template <class T, auto F, bool Static, class R, class... A>
+struct DirectEntry<T, F, Static, R, TypeList<A...>> {
+  static constexpr int kFirst = Static ? 1 : 2;
+  static int Call(lua_State* L) {
+    try {
+      if constexpr (Static) {
+        return CallLua<R, A...>(
+            L, kFirst, [&](auto&&... a) -> decltype(auto) { return std::invoke(F, std::forward<decltype(a)>(a)...); },
+            std::index_sequence_for<A...>{});
+      } else {
+        T* self = SelfAt<T>(L, 1);
+        return CallLua<R, A...>(
+            L, kFirst,
+            [&](auto&&... a) -> decltype(auto) { return std::invoke(F, *self, std::forward<decltype(a)>(a)...); },
+            std::index_sequence_for<A...>{});
+      }
+    } catch (const std::exception&) {
+      return RaiseFailedCall(L, kFirst, std::current_exception());
+#if HESTREL_LUA_IS_JIT
+    } catch (...) {
+      throw;  // a Lua error unwinding through the member
+#else
+    } catch (...) {
+      return RaiseFailedCall(L, kFirst, std::current_exception());
+#endif
+    }
+  }
+  static int Entry(lua_State* L) {
+    int n = Call(L);
+    return n >= 0 ? n : RaisePendingError(L);
+  }
+};
+
 template <class F>
 std::shared_ptr<const void> Hold(F f) {
   return std::make_shared<const F>(std::move(f));
@@ -331,6 +372,28 @@ class ClassBuilder {
   ClassBuilder& StaticMethod(std::string name, F f) {
     using C = detail::Callable<F>;
     AddStatic(Slot(std::move(name), true), std::move(f), typename C::Args{});
+    return *this;
+  }
+
+  // The same for a member function or function known at compile time:
+  // `.Method<&T::Add>("Add")`. It gets a direct entry point, the fastest
+  // call there is.
+  template <auto F>
+  ClassBuilder& Method(std::string name) {
+    using C = detail::Callable<decltype(F)>;
+    static_assert(C::kMember, "Method<F> takes a member function; use StaticMethod<F> for functions");
+    Method(name, F);
+    Slot(std::move(name), false).overloads.back().direct =
+        &detail::DirectEntry<T, F, false, typename C::Ret, typename C::Args>::Entry;
+    return *this;
+  }
+  template <auto F>
+  ClassBuilder& StaticMethod(std::string name) {
+    using C = detail::Callable<decltype(F)>;
+    static_assert(!C::kMember, "StaticMethod<F> takes a function");
+    StaticMethod(name, F);
+    Slot(std::move(name), true).overloads.back().direct =
+        &detail::DirectEntry<T, F, true, typename C::Ret, typename C::Args>::Entry;
     return *this;
   }
 

@@ -2,6 +2,10 @@
 
 namespace bridge_test {
 
+namespace {
+std::int32_t SameI32(std::int32_t v) { return v; }
+}  // namespace
+
 BridgeTest::BridgeTest() {
   registry.Class<Vec2>("Test.Vec2")
       .Ctor<>()
@@ -16,7 +20,7 @@ BridgeTest::BridgeTest() {
   registry.Class<Counter>("Test.Counter")
       .Ctor<>()
       .Ctor<int>()
-      .Method("Add", &Counter::Add)
+      .Method<&Counter::Add>("Add")  // the direct form
       .Method("Pick", static_cast<std::string (Counter::*)(int) const>(&Counter::Pick))
       .Method("Pick", static_cast<std::string (Counter::*)(const std::string&) const>(&Counter::Pick))
       .Method("Pick", static_cast<std::string (Counter::*)(int, int) const>(&Counter::Pick))
@@ -44,7 +48,7 @@ BridgeTest::BridgeTest() {
       .StaticMethod("U8", [](std::uint8_t v) { return v; })
       .StaticMethod("I16", [](std::int16_t v) { return v; })
       .StaticMethod("U16", [](std::uint16_t v) { return v; })
-      .StaticMethod("I32", [](std::int32_t v) { return v; })
+      .StaticMethod<&SameI32>("I32")
       .StaticMethod("U32", [](std::uint32_t v) { return v; })
       .StaticMethod("I64", [](std::int64_t v) { return v; })
       .StaticMethod("U64", [](std::uint64_t v) { return v; })
@@ -69,8 +73,8 @@ BridgeTest::BridgeTest() {
       });
 
   registry.Class<Node>("Test.Node")
-      .Method("Hit", &Node::Hit)
-      .Method("Fail", &Node::Fail)
+      .Method<&Node::Hit>("Hit")
+      .Method<&Node::Fail>("Fail")
       .Method("Kind", &Node::Kind)
       .Method("Self", &Node::self)
       .Field("hits", &Node::hits)
