@@ -157,18 +157,8 @@ class ByteBuffer {
     return p;
   }
 
-  // Makes room for n more bytes. The work is done by a static function that
-  // is handed values, not `this`, and answers in registers, so a buffer in
-  // the caller's frame does not escape and its cursors stay in registers.
-  void Reserve(std::size_t n, const char* op) {
-    const std::size_t size = Written();
-    const auto [data, capacity] =
-        Grow(mode_, buf_.get(), size, static_cast<std::size_t>(wend_ - buf_.get()), n, op);
-    (void)buf_.release();  // realloc has taken over (or kept) the old block
-    buf_.reset(data);
-    wcur_ = data + size;
-    wend_ = data + capacity;
-  }
+  // Makes room for n more bytes; out of line, off the fast path.
+  [[gnu::noinline]] void Reserve(std::size_t n, const char* op);
   std::size_t TakeCount(const char* op);
   void PutCount(std::size_t n, const char* op);
   void CheckWriter(const char* op) const {
