@@ -79,10 +79,17 @@ hestrel::Routine RunScriptRoutine(std::shared_ptr<ScriptRoutineFrame> frame) {
   }
 }
 
-ScriptRoutines* Up(lua_State* L) { return static_cast<ScriptRoutines*>(lua_touserdata(L, lua_upvalueindex(1))); }
+// Upvalue 1 of every global: a userdata naming the owner, cleared when the
+// owner goes, so a global kept by a script never reaches a dead object.
+// Upvalue 2: the table of routine threads.
+struct Owner {
+  ScriptRoutines* routines;
+};
 
-bool InRoutine(lua_State* L, ScriptRoutines* r) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, r->threads_ref());
+ScriptRoutines* Up(lua_State* L) { return static_cast<Owner*>(lua_touserdata(L, lua_upvalueindex(1)))->routines; }
+
+bool InRoutine(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(2));
   lua_pushthread(L);
   lua_rawget(L, -2);
   bool in = lua_toboolean(L, -1) != 0;
@@ -91,7 +98,7 @@ bool InRoutine(lua_State* L, ScriptRoutines* r) {
 }
 
 int YieldFor(lua_State* L, const char* name, Wait::Kind kind, double seconds) {
-  if (!InRoutine(L, Up(L))) return luaL_error(L, "%s called outside a routine", name);
+  if (!InRoutine(L)) return luaL_error(L, "%s called outside a routine", name);
   lua_settop(L, 0);
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitTag));
   lua_pushinteger(L, static_cast<lua_Integer>(kind));
@@ -122,12 +129,13 @@ bool GuardedStart(lua_State* L, ScriptRoutines* r, lua_State* co, int ref, int n
 // cannot run routines (destroyed or inactive) or it finished at once.
 int StartRoutineEntry(lua_State* L) {
   ScriptRoutines* r = Up(L);
+  if (!r) return luaL_error(L, "StartRoutine: the routines are closed");
   luaL_checktype(L, 1, LUA_TFUNCTION);
   int n = lua_gettop(L);
   lua_State* co = lua_newthread(L);  // at n + 1
   for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
   lua_xmove(L, co, n);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, r->threads_ref());
+  lua_pushvalue(L, lua_upvalueindex(2));
   lua_pushvalue(L, n + 1);
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
@@ -145,7 +153,8 @@ int StartRoutineEntry(lua_State* L) {
 }
 
 int StopRoutineEntry(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TTHREAD) Up(L)->Stop(lua_tothread(L, 1));
+  ScriptRoutines* r = Up(L);
+  if (r && lua_type(L, 1) == LUA_TTHREAD) r->Stop(lua_tothread(L, 1));
   return 0;
 }
 
@@ -169,9 +178,14 @@ ScriptRoutines::ScriptRoutines(ScriptState& state, hestrel::Behaviour* host) : s
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
   threads_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  auto* owner = static_cast<Owner*>(lua_newuserdata(L, sizeof(Owner)));
+  owner->routines = this;
+  owner_ = owner;
+  owner_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
   for (const Global& g : kGlobals) {
-    lua_pushlightuserdata(L, this);
-    lua_pushcclosure(L, g.fn, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, owner_ref_);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, threads_ref_);
+    lua_pushcclosure(L, g.fn, 2);
     lua_setglobal(L, g.name);
   }
 }
@@ -183,6 +197,8 @@ ScriptRoutines::~ScriptRoutines() {
     lua_pushnil(L);
     lua_setglobal(L, g.name);
   }
+  static_cast<Owner*>(owner_)->routines = nullptr;
+  luaL_unref(L, LUA_REGISTRYINDEX, owner_ref_);
   luaL_unref(L, LUA_REGISTRYINDEX, threads_ref_);
 }
 

@@ -45,12 +45,13 @@ class ScriptRoutines {
   // routine holds the registry slot `ref` of the thread.
   hestrel::RoutineHandle Start(lua_State* co, int ref, int nargs);
   void Stop(lua_State* co);
-  int threads_ref() const { return threads_ref_; }
 
  private:
   ScriptState& state_;
   hestrel::Handle<hestrel::Behaviour> host_;
   int threads_ref_ = LUA_NOREF;  // weak-keyed: our routine threads
+  void* owner_ = nullptr;        // the globals' link back here
+  int owner_ref_ = LUA_NOREF;
   std::unordered_map<lua_State*, hestrel::RoutineHandle> running_;
 };
 

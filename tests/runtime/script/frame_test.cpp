@@ -140,6 +140,13 @@ TEST_F(FrameTest, RoutinesEndWithTheirHost) {
   EXPECT_TRUE(log.HasError("the routine host is gone"));
 }
 
+TEST_F(FrameTest, GlobalsKeptPastTheirOwnerFailCleanly) {
+  ASSERT_EQ(Run("local start = StartRoutine function later() return start(function() end) end"), "");
+  routines.reset();
+  EXPECT_EQ(Run("assert(StartRoutine == nil)"), "");
+  EXPECT_NE(Run("later()").find("the routines are closed"), std::string::npos);
+}
+
 TEST_F(FrameTest, FinishedRoutinesLeaveNoReferences) {
   frames.Frame();
   int baseline = state.RegistryRefCount();
