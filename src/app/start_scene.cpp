@@ -4,16 +4,21 @@
 
 #include "app/lanch.h"
 #include "app/main.h"
+#include "app/scene_manager_bindings.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "runtime/phone/client.h"
 #include "runtime/phone/device.h"
 #include "runtime/toolkit/graphic.h"
+#include "script_host/exported_classes.h"
 #include "script_host/lua_manager.h"
 
 namespace hestrel {
 
 void BuildStartScene() {
+  // Before the script host's object wakes up and binds the exported classes.
+  AddClassRegistration(RegisterSceneManagerBindings);
+
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<Main>();

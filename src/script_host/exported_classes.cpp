@@ -4,7 +4,11 @@
 #include <iterator>
 #include <vector>
 
+#include "base/app_const_bindings.h"
 #include "base/byte_buffer_bindings.h"
+#include "base/message_center_bindings.h"
+#include "base/notification_to_lua_bindings.h"
+#include "base/util_bindings.h"
 #include "base/util_codec_bindings.h"
 #include "runtime/script/engine_bindings.h"
 #include "script_host/lua_callback.h"
@@ -23,6 +27,10 @@ constexpr Registration kBuiltIn[] = {
     {script::RegisterEngineBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
     {RegisterUtilCodecBindings, InstallUtilCodecEntries},
+    {RegisterUtilBindings, nullptr},
+    {RegisterAppConstBindings, nullptr},
+    {RegisterMessageCenterBindings, InstallMessageCenterEntries},
+    {RegisterNotificationToLuaBindings, InstallNotificationToLuaEntries},
     {RegisterLuaCallbackClasses, nullptr},
 };
 

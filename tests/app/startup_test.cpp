@@ -149,3 +149,38 @@ TEST_F(StartupTest, NoLogFileWhenLoggingIsOff) {
 
 }  // namespace
 }  // namespace hestrel
+
+#include "app/start_scene.h"
+
+namespace hestrel {
+namespace {
+
+TEST_F(StartupTest, TheClientStartSceneHandsOverToTheScriptHostWithTheClassesBound) {
+  RegisterStartScenes(world);
+  world.LoadScene(kStartSceneName);
+  GameObject* main = nullptr;
+  for (int i = 0; i < 3 && !main; ++i) {
+    frames.Frame();
+    main = GameObject::Find("Main");
+  }
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(Main::Inst(), nullptr);
+  frames.Frame();
+  EXPECT_EQ(Events(), std::vector<std::string>{"game manager start"});
+  ASSERT_NE(LuaManager::inst, nullptr);
+  ASSERT_EQ(LuaManager::hostObject(), main);
+  lua_State* L = LuaManager::inst->state();
+  ASSERT_NE(L, nullptr);
+  const char* probe = R"lua(
+    return Hestrel.AppConst.splashMode == 1 and AppInfo.GameName == 'zire' and Hestrel.Util.logPath ~= nil
+      and MessageFunc ~= nil and MessageCenter.Post ~= nil and NotificationToLua.DelegateOnMenuBack ~= nil
+      and Hestrel.SceneManager.GetCurSceneName() ~= nil
+  )lua";
+  ASSERT_EQ(luaL_loadstring(L, probe), 0);
+  ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
+}
+
+}  // namespace
+}  // namespace hestrel
