@@ -107,13 +107,6 @@ BridgeTest::BridgeTest() {
   lua_setglobal(L, "emitter");
 }
 
-std::string BridgeTest::Run(const std::string& code) {
-  try {
-    state->DoString(code, "=case");
-    return "";
-  } catch (const ScriptError& e) {
-    return e.what();
-  }
-}
+std::string BridgeTest::Run(const std::string& code) { return hestrel::test::RunLua(*state, code); }
 
 }  // namespace bridge_test

@@ -15,6 +15,7 @@
 #include "runtime/core/object.h"
 #include "runtime/script/script_state.h"
 #include "runtime/script/type_registry.h"
+#include "support/lua_cases.h"
 
 namespace bridge_test {
 
@@ -122,22 +123,10 @@ class BridgeTest : public ::testing::Test {
   std::unique_ptr<ScriptState> state;
 };
 
-// One Lua case: a chunk, and the text its error must contain ("" = must pass).
-struct LuaCase {
-  const char* name;
-  const char* code;
-  const char* error = "";
-};
+using hestrel::test::LuaCase;
 
-// Runs each case in the same state and reports every mismatch by name.
-#define RUN_LUA_CASES(cases)                                                   \
-  for (const ::bridge_test::LuaCase& c : cases) {                              \
-    std::string err = Run(c.code);                                             \
-    if (*c.error == 0)                                                         \
-      EXPECT_EQ(err, "") << c.name;                                            \
-    else                                                                       \
-      EXPECT_NE(err.find(c.error), std::string::npos) << c.name << ": " << err; \
-  }
+// Runs each case in the fixture's state.
+#define RUN_LUA_CASES(cases) ::hestrel::test::RunLuaCases(*state, cases)
 
 }  // namespace bridge_test
 

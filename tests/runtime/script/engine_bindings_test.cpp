@@ -4,6 +4,7 @@
 #include "runtime/core/transform.h"
 #include "runtime/script/engine_bindings.h"
 #include "runtime/script/script_state.h"
+#include "support/lua_cases.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using namespace hestrel;
 using namespace hestrel::script;
 
-struct Case;
+using test::LuaCase;
 
 class EngineBindingsTest : public test::WorldTest {
  protected:
@@ -19,35 +20,14 @@ class EngineBindingsTest : public test::WorldTest {
     RegisterEngineBindings(registry);
     state.Bind(registry);
   }
-  void RunCases(const std::vector<Case>& cases);
-  std::string Run(const std::string& code) {
-    try {
-      state.DoString(code, "=case");
-      return "";
-    } catch (const ScriptError& e) {
-      return e.what();
-    }
-  }
+  void RunCases(const std::vector<LuaCase>& cases) { test::RunLuaCases(state, cases); }
+  std::string Run(const std::string& code) { return test::RunLua(state, code); }
   TypeRegistry registry;
   ScriptState state;
 };
 
-struct Case {
-  const char* name;
-  const char* code;
-  const char* error = "";
-};
-
-void EngineBindingsTest::RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    std::string err = Run(c.code);
-    if (*c.error == 0) EXPECT_EQ(err, "") << c.name;
-    else EXPECT_NE(err.find(c.error), std::string::npos) << c.name << ": " << err;
-  }
-}
-
 TEST_F(EngineBindingsTest, SceneObjectsAndTransforms) {
-  const std::vector<Case> cases = {
+  const std::vector<LuaCase> cases = {
       {"create", "go = Engine.GameObject('Root') assert(go.name == 'Root' and go.activeSelf)"},
       {"default name", "assert(Engine.GameObject.New().name == 'New Game Object')"},
       {"transform identity", "assert(go.transform == go.transform and go.transform.gameObject == go)"},
@@ -78,7 +58,7 @@ TEST_F(EngineBindingsTest, DestroyedObjectsFromScripts) {
   ASSERT_EQ(Run("go = Engine.GameObject('Gone') t = go.transform Engine.Object.Destroy(go)"), "");
   EXPECT_EQ(Run("assert(go.name == 'Gone')"), "") << "destroy waits for the end of the frame";
   frames.Frame();
-  const std::vector<Case> cases = {
+  const std::vector<LuaCase> cases = {
       {"answers destroyed", "assert(tostring(go) == 'destroyed (Engine.GameObject)')"},
       {"its transform too", "assert(tostring(t) == 'destroyed (Engine.Transform)')"},
       {"member call names class and member", "go:SetActive(true)",
@@ -95,7 +75,7 @@ TEST_F(EngineBindingsTest, DestroyedObjectsFromScripts) {
 TEST_F(EngineBindingsTest, TimeApplicationAndLog) {
   frames.set_step(0.25);
   frames.Frame();
-  const std::vector<Case> cases = {
+  const std::vector<LuaCase> cases = {
       {"delta", "assert(Engine.Time.deltaTime == 0.25 and Engine.Time.frameCount == 1)"},
       {"time scale", "Engine.Time.timeScale = 0.5 assert(Engine.Time.timeScale == 0.5)"},
       {"negative scale clamps", "Engine.Time.timeScale = -1 assert(Engine.Time.timeScale == 0) Engine.Time.timeScale = 0.5"},
@@ -113,7 +93,7 @@ TEST_F(EngineBindingsTest, TimeApplicationAndLog) {
 }
 
 TEST_F(EngineBindingsTest, MathValueTypes) {
-  const std::vector<Case> cases = {
+  const std::vector<LuaCase> cases = {
       {"vector3", "local v = Engine.Vector3(3, 4, 0) assert(v.magnitude == 5 and math.abs(v.normalized.x - 0.6) < 1e-6)"},
       {"two components", "assert(Engine.Vector3(1, 2).z == 0)"},
       {"statics are fresh copies", "local u = Engine.Vector3.up u.y = 5 assert(Engine.Vector3.up.y == 1)"},

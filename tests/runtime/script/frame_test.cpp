@@ -3,6 +3,7 @@
 #include "runtime/core/game_object.h"
 #include "runtime/script/script_driver.h"
 #include "runtime/script/script_routines.h"
+#include "support/lua_cases.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -22,14 +23,7 @@ class FrameTest : public test::WorldTest {
     Run("trace = {} function mark(s) trace[#trace + 1] = s end");
   }
 
-  std::string Run(const std::string& code) {
-    try {
-      state.DoString(code, "=case");
-      return "";
-    } catch (const ScriptError& e) {
-      return e.what();
-    }
-  }
+  std::string Run(const std::string& code) { return test::RunLua(state, code); }
   // The marks so far, joined with spaces.
   std::string Trace() {
     auto out = state.CallFunction("table.concat", std::vector<Value>{Value(state.GetTable("trace")), Value(" ")});
