@@ -320,8 +320,10 @@ TEST_F(ClientTest, SilentServerIsClosedAfterTheDeadLine) {
   StartClient(config);
   ASSERT_TRUE(Opened(peer));
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer", 1, 3000ms));
-  EXPECT_EQ(peer.Count(3), 3);  // pings beyond the dead line of 2, then the close
+  // Pings beyond the dead line of 2, then the close.
+  EXPECT_TRUE(WaitFor([&] { return peer.Count(3) == 3; }));
   std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(peer.Count(3), 3);
   EXPECT_EQ(peer.Accepts(), 1);  // reconnect off: stays closed
   // A request through the closed session gets 2.
   Request({9});
