@@ -319,10 +319,10 @@ void ProtocolPeer::SendPing(std::uint8_t serial) { SendRaw(PeerCodec::Encode(Pee
 void ProtocolPeer::SendRaw(PeerBytes bytes, std::size_t chunk, int pauseMs) {
   if (chunk == 0) chunk = bytes.size();
   for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-    PeerBytes piece(bytes.begin() + static_cast<long>(at),
+    PeerBytes chunkBytes(bytes.begin() + static_cast<long>(at),
                     bytes.begin() + static_cast<long>(std::min(bytes.size(), at + chunk)));
     _impl->OnIo([&] {
-      if (_impl->newest) _impl->newest->Write(std::move(piece));
+      if (_impl->newest) _impl->newest->Write(std::move(chunkBytes));
     });
     if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
   }
