@@ -40,6 +40,10 @@ TEST_F(LuaManagerBindingTest, RegisteredClassesReachScripts) {
   // The base folder's classes, and its hand-written entries.
   EXPECT_EQ(Eval("return type(Hestrel.ByteBuffer.New)"), "function");
   EXPECT_EQ(Eval("return type(Hestrel.Util.ParseIpFromHost)"), "function");
+  EXPECT_EQ(Eval("return Hestrel.AppConst.ExtName"), ".u3d");
+  EXPECT_EQ(Eval("return type(Hestrel.Util.Log)"), "function");
+  EXPECT_EQ(Eval("return type(MessageCenter) .. type(MessageFunc) .. type(NotificationToLua)"),
+            "tabletabletable");
 }
 
 TEST_F(LuaManagerBindingTest, DottedLookupsAndCalls) {
