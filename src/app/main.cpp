@@ -4,6 +4,7 @@
 #include "base/message_center.h"
 #include "base/notification_to_lua.h"
 #include "base/util.h"
+#include "base/util_script_host.h"
 #include "runtime/core/input.h"
 #include "runtime/core/report.h"
 #include "runtime/phone/client.h"
@@ -58,6 +59,7 @@ void Main::ResetForTest() {
   inst() = nullptr;
   game_manager_start() = nullptr;
   LuaManager::hostObject = nullptr;
+  UtilScriptHost::Set({});
 }
 
 void Main::Awake() {
@@ -65,6 +67,14 @@ void Main::Awake() {
   DontDestroyOnLoad(gameObject());
   // The script host runs its driver and routines on the main object.
   LuaManager::hostObject = [] { return Main::Inst() ? Main::Inst()->gameObject() : nullptr; };
+  // Util reaches the scripts through the host, whenever there is one.
+  UtilScriptHost::Set({[](const std::string& name, std::span<const script::Value> args) -> UtilScriptHost::Results {
+                         if (!LuaManager::inst) return std::nullopt;
+                         return LuaManager::inst->CallFunction(name, args);
+                       },
+                       [] {
+                         if (LuaManager::inst) LuaManager::inst->LuaGC();
+                       }});
   if (Util::hasLog) LogFile::Start(Util::logPath());
   // The HTTP client needs no one-time set-up here.
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/util.h"
+#include "base/util_script_host.h"
 #include "runtime/core/transform.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/type_registry.h"
@@ -96,6 +97,15 @@ void RegisterUtilBindings(script::TypeRegistry& registry) {
       .StaticMethod("GetFromPlayerPrefs", [](std::string_view k) { return Util::GetFromPlayerPrefs(k); })
       .StaticMethod("CopyToClipboard", [](const std::string& s) { Util::CopyToClipboard(s); })
       .StaticMethod("GetUploadedImage", [] { Util::GetUploadedImage(); })
+      .StaticMethod("CallMethod",
+                    [](const std::string& module, const std::string& func, const std::vector<Value>& args) -> Value {
+                      auto results = UtilScripts::CallMethod(module, func, args);
+                      if (!results) return Value();
+                      script::TypedArray a;
+                      a.items = std::move(*results);
+                      return Value(std::move(a));
+                    })
+      .StaticMethod("ClearMemory", [] { UtilScripts::ClearMemory(); })
       .StaticMethod("CaptureScreenShot", [](ScriptFunction callback) {
         // Called once when the picture is saved, then released.
         Util::CaptureScreenShot([callback]() mutable {

@@ -151,6 +151,7 @@ TEST_F(StartupTest, NoLogFileWhenLoggingIsOff) {
 }  // namespace hestrel
 
 #include "app/start_scene.h"
+#include "base/util_script_host.h"
 
 namespace hestrel {
 namespace {
@@ -178,6 +179,23 @@ TEST_F(StartupTest, TheClientStartSceneHandsOverToTheScriptHostWithTheClassesBou
   )lua";
   ASSERT_EQ(luaL_loadstring(L, probe), 0);
   ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
+
+  // Util reaches the host's globals by name.
+  ASSERT_EQ(luaL_dostring(L, R"lua(
+    function add(a, b) return a + b, 'sum' end
+    viaScript = Hestrel.Util.CallMethod('_G', 'add', {2, 3})
+    missing = Hestrel.Util.CallMethod('_G', 'nope', {})
+    Hestrel.Util.ClearMemory()
+  )lua"), 0) << lua_tostring(L, -1);
+  std::vector<script::Value> args{script::Value(1.0), script::Value(2.0)};
+  auto results = UtilScripts::CallMethod("_G", "add", args);
+  ASSERT_TRUE(results);
+  ASSERT_EQ(results->size(), 2u);
+  EXPECT_DOUBLE_EQ((*results)[0].number(), 3);
+  EXPECT_FALSE(UtilScripts::CallMethod("_G", "nope", args));
+  ASSERT_EQ(luaL_dostring(L, "return viaScript[1] == 5 and viaScript[2] == 'sum' and missing == nil"), 0);
   EXPECT_TRUE(lua_toboolean(L, -1));
   lua_pop(L, 1);
 }
