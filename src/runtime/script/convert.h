@@ -149,10 +149,16 @@ constexpr const char* IntegerName() {
 // Truncates toward zero; a value outside the type's range (or NaN) is an
 // error rather than a silent wrap. The test is on the double itself, so the
 // conversion is one hardware truncation.
+constexpr double Pow2(int n) {
+  double r = 1;
+  while (n-- > 0) r *= 2;
+  return r;
+}
+
 template <class I>
 I NumberToInteger(double d, int idx) {
-  constexpr double lo = std::is_signed_v<I> ? -std::ldexp(1.0, std::numeric_limits<I>::digits) : 0.0;
-  constexpr double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);  // exclusive
+  constexpr double hi = Pow2(std::numeric_limits<I>::digits);  // exclusive
+  constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
   if (!((d > lo - 1.0 || d == lo) && d < hi)) ThrowIntegerRange(idx, d, IntegerName<I>());
   return static_cast<I>(d);
 }
@@ -523,11 +529,11 @@ struct Ret {
   }
   template <class V>
   static void Push(lua_State* L, V&& v) {
-    Convert<D>::Push(L, v);
+    Convert<D>::Push(L, std::forward<V>(v));
   }
   template <class V>
   static Value ToValue(V&& v) {
-    return Convert<D>::ToValue(v);
+    return Convert<D>::ToValue(std::forward<V>(v));
   }
 };
 
@@ -549,6 +555,7 @@ struct Convert<D> {
   static void Push(lua_State* L, const D& v) { Convert<std::shared_ptr<D>>::Push(L, std::make_shared<D>(v)); }
   static void Push(lua_State* L, D&& v) { Convert<std::shared_ptr<D>>::Push(L, std::make_shared<D>(std::move(v))); }
   static Value ToValue(const D& v) { return Convert<std::shared_ptr<D>>::ToValue(std::make_shared<D>(v)); }
+  static Value ToValue(D&& v) { return Convert<std::shared_ptr<D>>::ToValue(std::make_shared<D>(std::move(v))); }
 };
 
 

@@ -43,6 +43,10 @@ BridgeTest::BridgeTest() {
         return s;
       });
 
+  registry.Class<MoveOnly>("Test.MoveOnly")
+      .Property("value", [](const MoveOnly& m) { return *m.value; })
+      .StaticMethod("Make", [](int v) { return MoveOnly(v); });
+
   registry.Class<Widths>("Test.Widths")
       .StaticMethod("I8", [](std::int8_t v) { return v; })
       .StaticMethod("U8", [](std::uint8_t v) { return v; })

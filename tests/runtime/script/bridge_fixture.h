@@ -59,6 +59,12 @@ class Counter {
   int sink = 0;
 };
 
+// Returned by value, never copied.
+struct MoveOnly {
+  explicit MoveOnly(int v) : value(std::make_unique<int>(v)) {}
+  std::unique_ptr<int> value;
+};
+
 // The widths conversions: each takes and returns its own type.
 struct Widths {};
 

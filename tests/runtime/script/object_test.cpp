@@ -45,6 +45,7 @@ TEST_F(ObjectTest, MembersFieldsAndStatics) {
       {"unknown static", "local x = Test.Counter.nope", "'Test.Counter' has no static member 'nope'"},
       {"unknown static write", "Test.Counter.nope = 1", "'Test.Counter' has no static member 'nope'"},
       {"shared result", "local c = Test.Counter.Make(4) assert(c.value == 4)"},
+      {"move-only result", "assert(Test.MoveOnly.Make(8).value == 8)"},
       {"copy result", "local c = Test.Counter(4) local d = Test.Counter.Copy(c) d.value = 1 assert(c.value == 4)"},
       {"reference argument", "local c = Test.Counter() assert(c:Same(c) and not c:Same(Test.Counter()))"},
       {"reference argument nil", "Test.Counter():Same(nil)", "bad argument #1 to 'Test.Counter.Same' (Test.Counter expected, got nil)"},
