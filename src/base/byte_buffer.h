@@ -137,7 +137,9 @@ class ByteBuffer {
   }
 
   // A reader or a closed buffer has no room, so the mode is only checked on
-  // the slow path.
+  // the slow path. (GCC still keeps a local writer's cursor in memory across
+  // a run of writes, since the unwinding path of a failed write needs the
+  // whole object; that store is most of what a small write costs.)
   static std::uintptr_t Addr(const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
   void Put(const void* src, std::size_t n, const char* op) {
