@@ -18,7 +18,10 @@ void ScriptDriver::Beat(const char* name, int nargs, double a, double b) {
   lua_State* L = state_->L();
   int base = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, link_->traceback_ref);
-  lua_getglobal(L, name);
+  // A raw read: a metatable on the globals (a strict-globals script) must
+  // not raise here, outside any protected call.
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) {
     lua_settop(L, base);
     return;

@@ -183,10 +183,11 @@ ScriptRoutines::ScriptRoutines(ScriptState& state, hestrel::Behaviour* host) : s
   owner_ = owner;
   owner_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
   for (const Global& g : kGlobals) {
+    lua_pushstring(L, g.name);
     lua_rawgeti(L, LUA_REGISTRYINDEX, owner_ref_);
     lua_rawgeti(L, LUA_REGISTRYINDEX, threads_ref_);
     lua_pushcclosure(L, g.fn, 2);
-    lua_setglobal(L, g.name);
+    lua_rawset(L, LUA_GLOBALSINDEX);  // raw: no script metatable runs here
   }
 }
 
@@ -194,8 +195,9 @@ ScriptRoutines::~ScriptRoutines() {
   if (!state_.link()->L) return;
   lua_State* L = state_.L();
   for (const Global& g : kGlobals) {
+    lua_pushstring(L, g.name);
     lua_pushnil(L);
-    lua_setglobal(L, g.name);
+    lua_rawset(L, LUA_GLOBALSINDEX);
   }
   static_cast<Owner*>(owner_)->routines = nullptr;
   luaL_unref(L, LUA_REGISTRYINDEX, owner_ref_);

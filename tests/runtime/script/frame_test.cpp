@@ -62,6 +62,9 @@ TEST_F(FrameTest, AFailingBeatIsLoggedAndTheFrameGoesOn) {
 }
 
 TEST_F(FrameTest, MissingBeatsAreSkippedAndAClosedStateIsLeftAlone) {
+  // Strict globals: reading an undefined global raises. The driver's look-up
+  // must not.
+  ASSERT_EQ(Run("setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k) end})"), "");
   frames.Frames(2);
   driver->Wire(nullptr);
   frames.Frame();
