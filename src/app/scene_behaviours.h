@@ -45,4 +45,18 @@ class Rotate : public Behaviour {
   void Update() override;
 };
 
+// Lets a downloaded loading picture replace the packaged one: when the user
+// folder holds `ImageName`, the target's raw image shows it at its own size.
+class OnResetImageInUserPath : public Behaviour {
+ public:
+  std::unique_ptr<Component> Clone() const override { return CloneOf(*this); }
+  void RemapReferences(const CloneMap& map) override { Target = map.Map(Target); }
+
+  Handle<GameObject> Target;
+  std::string ImageName = "loading.jpg";
+
+ protected:
+  void Start() override;
+};
+
 }  // namespace hestrel

@@ -95,3 +95,56 @@ TEST_F(SceneManagerTest, DelayDestroyAndRotate) {
 
 }  // namespace
 }  // namespace hestrel
+
+#include <fstream>
+
+#include "runtime/phone/device.h"
+#include "runtime/toolkit/raw_image.h"
+#include "runtime/toolkit/rect_transform.h"
+
+namespace hestrel {
+namespace {
+
+TEST_F(SceneManagerTest, ADownloadedLoadingPictureReplacesThePackagedOne) {
+  struct Case {
+    const char* name;
+    const char* file;  // "png", "garbage" or "" (none)
+    bool with_target;
+    float width, height;  // the target's size afterwards
+  };
+  const Case cases[] = {
+      {"picture in the user folder", "png", true, 64, 32},
+      {"no picture", "", true, 100, 100},
+      {"a file that is no picture", "garbage", true, 100, 100},
+      {"no target", "png", false, 100, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Util::userPath() + "loading.jpg";
+    std::filesystem::remove(path);
+    if (std::string(c.file) == "png") {
+      Screen::SetSize(64, 32);
+      CaptureScreenUtil shooter;
+      shooter.CaptureScreenShot(path, {});  // a 64 x 32 PNG, whatever its name says
+      Screen::Reset();
+    } else if (std::string(c.file) == "garbage") {
+      std::ofstream(path) << "not a picture";
+    }
+    auto* target = GameObject::Create("Loading");
+    auto* rect = target->AddComponent<RectTransform>();
+    auto* image = target->AddComponent<RawImage>();
+    auto* reset = GameObject::Create("reset")->AddComponent<OnResetImageInUserPath>();
+    if (c.with_target) reset->Target = target;
+    frames.Frame();
+    ASSERT_EQ(target->transform(), rect);
+    EXPECT_FLOAT_EQ(rect->sizeDelta.x, c.width);
+    EXPECT_FLOAT_EQ(rect->sizeDelta.y, c.height);
+    EXPECT_EQ(image->texture != nullptr, c.width == 64);
+    if (image->texture) EXPECT_EQ(image->texture->width(), 64);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "not a picture"), std::string(c.file) == "garbage" ? 1 : 0);
+    log.Clear();
+  }
+}
+
+}  // namespace
+}  // namespace hestrel
