@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/app_const.h"
+#include "runtime/core/game_object.h"
 #include "script_host/exported_classes.h"
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_wrap_compatible.h"
@@ -49,6 +50,9 @@ LuaManager::LuaManager(std::string libraryFolder) : libraryFolder(std::move(libr
 std::string LuaManager::DefaultLibraryFolder() { return native_libs::DefaultLibraryFolder(); }
 
 LuaManager::~LuaManager() {
+  // The scene may be going down with us: leave the driver to it, unwired.
+  if (script::ScriptDriver* driver = loop.get()) driver->Wire(nullptr);
+  loop = nullptr;
   Close();
   if (inst == this) inst = nullptr;
 }
@@ -74,11 +78,23 @@ void LuaManager::Awake() {
   BindExportedClasses(*lua);
 }
 
+GameObject* LuaManager::HostObject() {
+  GameObject* host = hostObject ? hostObject() : nullptr;
+  return host ? host : gameObject();
+}
+
 void LuaManager::InitStart() {
-  InitLuaPath();
   if (!lua) throw script::ScriptError("the interpreter is closed");
+  GameObject* host = HostObject();
+  if (!routines_) {
+    auto* routineHost = host->GetComponent<ScriptRoutineHost>();
+    if (!routineHost) routineHost = host->AddComponent<ScriptRoutineHost>();
+    routines_ = std::make_unique<script::ScriptRoutines>(*lua, routineHost);
+  }
+  InitLuaPath();
   lua->DoString(LuaWrapCompatible::LuaWrapStr, "LuaWrapCompatible");
   lua->DoString(kStartChunk, "LuaManager");
+  if (!loop) loop = host->AddComponent<script::ScriptDriver>(lua.get());
   isStartOk = true;
 }
 
@@ -155,6 +171,12 @@ void LuaManager::LuaGC() {
 }
 
 void LuaManager::Close() {
+  if (script::ScriptDriver* driver = loop.get()) {
+    driver->Wire(nullptr);
+    Destroy(driver);
+  }
+  loop = nullptr;
+  routines_.reset();
   if (!lua) return;
   lua.reset();
   if (LuaFileUtils::Instance) LuaFileUtils::Instance->Dispose();

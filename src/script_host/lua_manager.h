@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "runtime/core/component.h"
+#include "runtime/core/object.h"
 #include "runtime/script/errors.h"
+#include "runtime/script/script_driver.h"
+#include "runtime/script/script_routines.h"
 #include "runtime/script/script_ref.h"
 #include "runtime/script/script_state.h"
 #include "runtime/script/value.h"
@@ -17,6 +20,12 @@
 namespace hestrel {
 
 class GameObject;
+
+// Carries the scripts' routines on the host object.
+class ScriptRoutineHost final : public Behaviour {
+ public:
+  std::string TypeName() const override { return "ScriptRoutineHost"; }
+};
 
 // The script host: owns the client's one interpreter, opens the native
 // libraries, answers `require` from the script maps, starts the lobby's main
@@ -39,9 +48,10 @@ class LuaManager : public Behaviour {
 
   static std::string DefaultLibraryFolder();
 
-  // The start step: search paths (development mode), the class-alias chunk,
-  // the start chunk, the per-frame driver. A failing chunk throws
-  // script::ScriptError and leaves isStartOk false.
+  // The start step: the routine globals, search paths (development mode),
+  // the class-alias chunk, the start chunk, then the per-frame driver on the
+  // host object. A failing chunk throws script::ScriptError and leaves
+  // isStartOk false.
   void InitStart();
   // Development mode: switches the module script folder.
   void InitGameLuaPath();
@@ -62,6 +72,8 @@ class LuaManager : public Behaviour {
   void Close();
 
   std::unique_ptr<script::ScriptState> lua;
+  // The per-frame driver, once the start step has run.
+  Handle<script::ScriptDriver> loop;
   std::string libraryFolder;
   std::optional<std::string> lastGameLuaPath;
 
@@ -73,9 +85,12 @@ class LuaManager : public Behaviour {
   void Awake() override;
 
  private:
+  GameObject* HostObject();
   void InitLuaPath();
   void AddSearchPath(std::string path);
   void RemoveSearchPath(std::string path);
+
+  std::unique_ptr<script::ScriptRoutines> routines_;
 };
 
 }  // namespace hestrel

@@ -104,6 +104,43 @@ TEST_F(LuaManagerTest, StartChunkCallsInitThenStart) {
   EXPECT_TRUE(LuaManager::isStartOk);
 }
 
+TEST_F(LuaManagerTest, AfterTheStartTheBeatsAndRoutinesRunEachFrame) {
+  AddHall({{"main",
+            "Main = {} updates, lates, fixed = 0, 0, 0 "
+            "function Main.Init() end "
+            "function Main.Start() "
+            "  StartRoutine(function() YieldFrame() YieldFrame() routine_done = true end) "
+            "end "
+            "function OnUpdate(dt, udt) updates = updates + 1 last_dt = dt end "
+            "function OnLateUpdate() lates = lates + 1 end "
+            "function OnFixedUpdate(step) fixed = fixed + 1 end "
+            "return Main"}});
+  Start();
+  manager->InitStart();
+  ASSERT_TRUE(manager->loop.alive());
+  EXPECT_EQ(manager->loop->gameObject(), manager->gameObject());  // no main object in this scene
+  for (int i = 0; i < 3; ++i) world->Step(1.0 / 30);
+  EXPECT_EQ(Eval("return updates .. ',' .. lates"), "3,3");
+  EXPECT_NE(Eval("return fixed"), "0");
+  EXPECT_EQ(Eval("return string.format('%.4f', last_dt)"), "0.0333");
+  EXPECT_EQ(Eval("return routine_done"), "true");
+}
+
+TEST_F(LuaManagerTest, DriverAndRoutinesLiveOnTheHostObject) {
+  AddHall({{"main", "Main = {Init = function() end, Start = function() end} return Main"}});
+  Start();
+  auto* mainObject = GameObject::Create("Main");
+  LuaManager::hostObject = [mainObject] { return mainObject; };
+  manager->InitStart();
+  LuaManager::hostObject = nullptr;
+  EXPECT_EQ(manager->loop->gameObject(), mainObject);
+  EXPECT_NE(mainObject->GetComponent<ScriptRoutineHost>(), nullptr);
+  manager->Close();
+  EXPECT_FALSE(manager->loop.alive());
+  world->Step(1.0 / 30);
+  EXPECT_EQ(mainObject->GetComponent<script::ScriptDriver>(), nullptr);
+}
+
 TEST_F(LuaManagerTest, StartFailureLeavesTheHostNotStarted) {
   Start();
   LuaManager::isStartOk = false;
