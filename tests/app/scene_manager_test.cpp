@@ -140,7 +140,9 @@ TEST_F(SceneManagerTest, ADownloadedLoadingPictureReplacesThePackagedOne) {
     EXPECT_FLOAT_EQ(rect->sizeDelta.x, c.width);
     EXPECT_FLOAT_EQ(rect->sizeDelta.y, c.height);
     EXPECT_EQ(image->texture != nullptr, c.width == 64);
-    if (image->texture) EXPECT_EQ(image->texture->width(), 64);
+    if (image->texture) {
+      EXPECT_EQ(image->texture->width(), 64);
+    }
     EXPECT_EQ(log.Count(LogLevel::Warning, "not a picture"), std::string(c.file) == "garbage" ? 1 : 0);
     log.Clear();
   }
