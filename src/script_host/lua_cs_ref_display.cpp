@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/util_script_host.h"
 #include "runtime/gui/gui.h"
 #include "script_host/lua_manager.h"
 
@@ -39,9 +40,7 @@ void LuaCSRefDisplay::OnGUI() {
   GUI::color = Color::black();
   GUI::Label(Rect(0, 0, 10000, 10000), text);
   GUI::color = Color::white();
-  // Clears what the scripts let go of; the asset cache has nothing to unload
-  // in this runtime yet.
-  if (GUI::Button(Rect(0, 300, 100, 40), "GC")) host->LuaGC();
+  if (GUI::Button(Rect(0, 300, 100, 40), "GC")) UtilScripts::ClearMemory();
 }
 
 }  // namespace hestrel

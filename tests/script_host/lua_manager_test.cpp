@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "base/util_script_host.h"
 #include "runtime/core/transform.h"
 #include "runtime/gui/gui.h"
 #include "runtime/script/convert.h"
@@ -123,7 +124,17 @@ TEST_F(LuaManagerBindingTest, RefDisplayListsDestroyedObjectsScriptsStillHold) {
   EXPECT_EQ(draws[2].rect, Rect(0, 300, 100, 40));
   EXPECT_EQ(draws[2].color, Color::white());
   EXPECT_EQ(Eval("return kept == nil"), "false");
-  (void)overlay;
+
+  int collections = 0;
+  UtilScriptHost::Set({nullptr, [&] { ++collections; }});
+  GUI::QueueClick("GC");
+  world->Step(1.0 / 30);
+  UtilScriptHost::Set({});
+  EXPECT_EQ(collections, 1);
+  overlay->CheckDestoryOnly = false;
+  GUI::BeginFrame();
+  world->Step(1.0 / 30);
+  EXPECT_NE(GUI::draws().at(1).text.find("LuaCallback : 1\n"), std::string::npos);
 }
 
 }  // namespace
