@@ -134,6 +134,7 @@ TEST_F(RequireTest, ProtocolLibraryInTheLibraryFolderIsOpened) {
   std::filesystem::copy_file(HESTREL_TEST_FAKE_PB, libs / "pb.so");
   Start();
   EXPECT_EQ(Eval("return require('pb').version()"), "fake pb");
+  EXPECT_EQ(Eval("return pb_saw_lpeg"), "false");  // opened first, before lpeg
   for (const auto& w : Messages(log, "[Warn]")) EXPECT_EQ(w.find("('pb')"), std::string::npos) << w;
 }
 
