@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "base/script_callable.h"
 
 namespace hestrel {
 
@@ -84,6 +87,12 @@ struct UtilCodec {
   static std::string GetIPAddress();
   // True for an absolute http or https address with a host.
   static bool CheckHttpUrl(std::string_view uriName);
+  // GETs `url` off the main thread. At a later MessageCenter drain exactly
+  // one of the two runs, then both are let go: onResponse(body) for a 2xx
+  // answer, onError(message) for anything else (an address CheckHttpUrl
+  // refuses is never requested). Either may be null.
+  static void HttpWebRequest(std::string_view url, std::shared_ptr<ScriptCallable> onResponse,
+                             std::shared_ptr<ScriptCallable> onError);
 
   // ---- time and amounts
   static std::int64_t GetTime();  // milliseconds since 1970-01-01 UTC

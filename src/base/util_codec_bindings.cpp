@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/script_function_callable.h"
 #include "base/util_codec.h"
 #include "runtime/script/script_state.h"
 #include "runtime/script/type_registry.h"
@@ -30,6 +32,11 @@ ConvertValue ToConvertValue(const Value& v) {
       if (v.is_number()) return v.number();
       throw script::ArgError(1, "a number, string, boolean or nil expected, got " + script::KindName(v));
   }
+}
+
+std::shared_ptr<ScriptCallable> Callable(script::ScriptFunction fn) {
+  if (!fn) return nullptr;
+  return std::make_shared<ScriptFunctionCallable>(std::move(fn));
 }
 
 // ParseIpFromHost(host [, address]) -> ok, address (nil when nothing resolves).
@@ -103,6 +110,10 @@ void RegisterUtilCodecBindings(script::TypeRegistry& registry) {
       .StaticMethod("DecompressGZip", [](const ScriptBytes& b) { return UtilCodec::DecompressGZip(b.data); })
       .StaticMethod("GetIPAddress", &UtilCodec::GetIPAddress)
       .StaticMethod("CheckHttpUrl", [](std::string_view s) { return UtilCodec::CheckHttpUrl(s); })
+      .StaticMethod("HttpWebRequest",
+                    [](std::string_view url, script::ScriptFunction onResponse, script::ScriptFunction onError) {
+                      UtilCodec::HttpWebRequest(url, Callable(std::move(onResponse)), Callable(std::move(onError)));
+                    })
       .StaticMethod("GetTime", &UtilCodec::GetTime)
       .StaticMethod("GetTimeStamp", &UtilCodec::GetTimeStamp)
       .StaticMethod("GetTimeFormat", [](std::string_view t) { return UtilCodec::GetTimeFormat(t); })

@@ -1,0 +1,137 @@
+#include "runtime/web/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/http_test_server.h"
+
+namespace hestrel::web {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+const std::string kBody("hello\0world", 11);
+
+// Collects the outcomes of GETs as the worker reports them.
+class Results {
+ public:
+  HttpClient::Done Expect(std::size_t index) {
+    {
+      std::lock_guard lock(mutex_);
+      if (slots_.size() <= index) slots_.resize(index + 1);
+    }
+    return [this, index](HttpResponse r) {
+      std::lock_guard lock(mutex_);
+      slots_[index].calls++;
+      slots_[index].thread = std::this_thread::get_id();
+      slots_[index].response = std::move(r);
+      changed_.notify_all();
+    };
+  }
+  // Every slot called, or the deadline passed.
+  bool WaitAll(std::chrono::seconds deadline = 20s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] {
+      for (const Slot& s : slots_)
+        if (s.calls == 0) return false;
+      return true;
+    });
+  }
+  struct Slot {
+    int calls = 0;
+    std::thread::id thread;
+    HttpResponse response;
+  };
+  Slot Get(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    return slots_.at(index);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  test::HttpTestServer server_{{
+      {"/ok", {200, kBody}},
+      {"/created", {201, "made"}},
+      {"/broken", {500, "oops"}},
+      {"/silent", {200, "", true}},
+  }};
+};
+
+TEST_F(HttpClientTest, EachGetReportsOnceOffTheCallingThread) {
+  struct Case {
+    std::string url;
+    bool ok;
+    long status;
+    std::string body;
+    std::string error;  // a part of the message
+  };
+  const std::vector<Case> cases = {
+      {server_.Url("/ok"), true, 200, kBody, ""},
+      {server_.Url("/created"), true, 201, "made", ""},
+      {server_.Url("/nothing/here"), false, 404, "", "HTTP 404"},
+      {server_.Url("/broken"), false, 500, "", "HTTP 500"},
+      {"http://127.0.0.1:" + std::to_string(test::HttpTestServer::UnusedPort()) + "/", false, 0, "", "connect"},
+      {"ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/ok", false, 0, "", "ftp"},
+      {"http://", false, 0, "", "URL"},
+  };
+  Results results;
+  {
+    HttpClient client;
+    for (std::size_t i = 0; i < cases.size(); ++i) client.Get(cases[i].url, results.Expect(i));
+    ASSERT_TRUE(results.WaitAll());
+    std::this_thread::sleep_for(50ms);  // room for a wrongful second report
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].url);
+    const auto slot = results.Get(i);
+    EXPECT_EQ(1, slot.calls);
+    EXPECT_NE(std::this_thread::get_id(), slot.thread);
+    EXPECT_EQ(cases[i].ok, slot.response.ok);
+    EXPECT_EQ(cases[i].status, slot.response.status);
+    EXPECT_EQ(cases[i].body, slot.response.body);
+    if (cases[i].error.empty()) EXPECT_EQ("", slot.response.error);
+    else EXPECT_THAT(slot.response.error, HasSubstr(cases[i].error));
+  }
+  // The ftp address never reached the server: every connection was one of the http cases.
+  EXPECT_EQ(4, server_.Connections());
+}
+
+TEST_F(HttpClientTest, ASilentServerTimesOut) {
+  Results results;
+  HttpClient client(HttpClient::Options{.connectTimeout = 2000ms, .timeout = 300ms});
+  client.Get(server_.Url("/silent"), results.Expect(0));
+  ASSERT_TRUE(results.WaitAll());
+  const auto slot = results.Get(0);
+  EXPECT_FALSE(slot.response.ok);
+  EXPECT_EQ(0, slot.response.status);
+  EXPECT_THAT(slot.response.error, HasSubstr("Timeout"));
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbortsTransfersUnreported) {
+  Results results;
+  {
+    HttpClient client;  // the default timeout is far longer than this test
+    client.Get(server_.Url("/silent"), results.Expect(0));
+    for (int i = 0; i < 200 && server_.Connections() == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(1, server_.Connections());
+  }
+  EXPECT_EQ(0, results.Get(0).calls);
+}
+
+}  // namespace
+}  // namespace hestrel::web

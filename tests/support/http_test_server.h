@@ -1,0 +1,45 @@
+#pragma once
+
+// A loopback HTTP server for the web client tests: 127.0.0.1 only, one io
+// thread of its own, answers GETs from a table of paths and stops by itself
+// after its lifetime even when a test forgets it.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hestrel::test {
+
+class HttpTestServer {
+ public:
+  struct Reply {
+    int status = 200;
+    std::string body;
+    bool silent = false;  // read the request, then hold the connection open unanswered
+  };
+
+  // Paths not in `routes` get a 404 with an empty body.
+  explicit HttpTestServer(std::map<std::string, Reply> routes,
+                          std::chrono::seconds lifetime = std::chrono::seconds(60));
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  std::uint16_t Port() const;
+  // "http://127.0.0.1:<port>" + path.
+  std::string Url(std::string_view path) const;
+  int Connections() const;  // accepted so far
+
+  // A loopback port nothing listens on (bound once, then closed).
+  static std::uint16_t UnusedPort();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hestrel::test
