@@ -23,18 +23,30 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
   return s;
 }
 
+// Raw reads and writes: this runs outside a protected call, so no script
+// metamethod may get a chance to raise.
+bool PushPackage(lua_State* L) {
+  lua_pushliteral(L, "package");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 std::string PackagePath(lua_State* L) {
-  lua_getglobal(L, "package");
-  lua_getfield(L, -1, "path");
-  std::string path = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  if (!PushPackage(L)) return {};
+  lua_pushliteral(L, "path");
+  lua_rawget(L, -2);
+  std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
   lua_pop(L, 2);
   return path;
 }
 
 void SetPackagePath(lua_State* L, const std::string& path) {
-  lua_getglobal(L, "package");
+  if (!PushPackage(L)) return;
+  lua_pushliteral(L, "path");
   lua_pushlstring(L, path.data(), path.size());
-  lua_setfield(L, -2, "path");
+  lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 

@@ -61,29 +61,38 @@ TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic)
   return created;
 }
 
+namespace {
+
+// One log line for a failed member; the call then returns no results.
+int ReportFailure(lua_State* state, const TryCatch& entry, const char* message) noexcept {
+  try {
+    Util::Log(BadArgumentText(state, 1, message) + "(" + entry.type + "." + entry.name + ")");
+  } catch (...) {
+    // Logging itself failed (out of memory); the call still returns nothing.
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Nothing with a destructor lives in this frame while the member runs, so a
+// Lua error raised inside it (a bug in the member) skips no clean-up.
 int TryCatch::_luaCsFunc(lua_State* state) {
   L = state;
   ret = 0;
-  std::string message;
   try {
     manualFunc(*this);
     return ret;
   } catch (const std::exception& e) {
-    message = e.what();
+    return ReportFailure(state, *this, e.what());
 #if HESTREL_LUA_IS_JIT
   } catch (...) {
     throw;  // a Lua error raised inside the member: LuaJIT unwinds it as its own
 #else
   } catch (...) {
-    message = "unknown failure";
+    return ReportFailure(state, *this, "unknown failure");
 #endif
   }
-  try {
-    Util::Log(BadArgumentText(state, 1, message) + "(" + type + "." + name + ")");
-  } catch (...) {
-    // Logging itself failed (out of memory); the call still returns nothing.
-  }
-  return 0;
 }
 
 std::string BadArgumentText(lua_State* L, int arg, const std::string& message) {
