@@ -25,7 +25,8 @@ void OnSignal(int) { g_stop = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"hestrel: the headless game client. Runs frames until the application quits or a limit is reached."};
+  CLI::App app{"hestrel: the headless game client. Runs frames, paced at the target frame rate, until the "
+                "application quits, SIGINT or SIGTERM arrives, or a limit is reached."};
   std::string packaged;
   std::string data;
   std::int64_t frames = -1;
@@ -34,9 +35,9 @@ int main(int argc, char** argv) {
   app.add_option("--packaged", packaged, "folder of packaged resources, read-only (must exist)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  app.add_option("--data", data, "persistent data folder, created when missing")->required();
-  app.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
-  app.add_option("--seconds", seconds, "stop after S seconds of frame time")->check(CLI::PositiveNumber);
+  app.add_option("--data", data, "persistent data folder the client writes (settings, outLog.txt), created when missing")->required();
+  app.add_option("--frames", frames, "stop after N frames (default: no limit)")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", seconds, "stop after S seconds of unscaled frame time (default: no limit)")->check(CLI::PositiveNumber);
   app.add_option("--fixed-step", fixed_step, "fixed update step in seconds (default 0.02)")
       ->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
