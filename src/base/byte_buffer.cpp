@@ -127,16 +127,6 @@ std::pair<std::uint8_t*, std::size_t> ByteBuffer::Grow(Mode mode, std::uint8_t* 
   return {grown, wanted};
 }
 
-void ByteBuffer::Reserve(std::size_t n, const char* op) {
-  const std::size_t size = Written();
-  const auto [data, capacity] =
-      Grow(mode_, buf_.get(), size, static_cast<std::size_t>(wend_ - buf_.get()), n, op);
-  (void)buf_.release();  // realloc has taken over (or kept) the old block
-  buf_.reset(data);
-  wcur_ = data + size;
-  wend_ = data + capacity;
-}
-
 std::size_t ByteBuffer::TakeCount(const char* op) {
   const std::uint8_t* start = rcur_;
   const std::int32_t n = GetLe<std::int32_t>(op);

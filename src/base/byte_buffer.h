@@ -50,6 +50,9 @@ class ByteBuffer {
     rend_ = rcur_ + owned_->size();
   }
 
+  // Inline even on unwinding paths: called out of line, it would take the
+  // address of a local buffer, which then keeps its cursors in memory.
+  [[gnu::always_inline]] ~ByteBuffer() {}
   // A moved-from buffer is closed.
   ByteBuffer(ByteBuffer&& other) noexcept;
   ByteBuffer& operator=(ByteBuffer&& other) noexcept;
@@ -137,9 +140,7 @@ class ByteBuffer {
   }
 
   // A reader or a closed buffer has no room, so the mode is only checked on
-  // the slow path. (GCC still keeps a local writer's cursor in memory across
-  // a run of writes, since the unwinding path of a failed write needs the
-  // whole object; that store is most of what a small write costs.)
+  // the slow path.
   static std::uintptr_t Addr(const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
   void Put(const void* src, std::size_t n, const char* op) {
@@ -159,8 +160,18 @@ class ByteBuffer {
     return p;
   }
 
-  // Makes room for n more bytes; out of line, off the fast path.
-  [[gnu::noinline]] void Reserve(std::size_t n, const char* op);
+  // Makes room for n more bytes. The work is done by a static function that
+  // is handed values, not `this`, so a buffer in the caller's frame does not
+  // escape and its cursors stay in registers.
+  [[gnu::always_inline]] void Reserve(std::size_t n, const char* op) {
+    const std::size_t size = Written();
+    const auto [data, capacity] =
+        Grow(mode_, buf_.get(), size, static_cast<std::size_t>(wend_ - buf_.get()), n, op);
+    (void)buf_.release();  // realloc has taken over (or kept) the old block
+    buf_.reset(data);
+    wcur_ = data + size;
+    wend_ = data + capacity;
+  }
   std::size_t TakeCount(const char* op);
   void PutCount(std::size_t n, const char* op);
   void CheckWriter(const char* op) const {
