@@ -284,44 +284,52 @@ int NewIndexEntry(lua_State* L) {
   return RaiseMember(L, "'%s' has no member '%s'", cls, 2);
 }
 
+// Pushes the table `ref` and its own entry (no metatable) for the key at `key`.
+void PushRawEntry(lua_State* L, int ref, int key) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_pushvalue(L, key);
+  lua_rawget(L, -2);
+}
+
+// True when a class from `start` down its base chain has an own entry for the
+// key at index 2 in its table `table`.
+bool ChainHasEntry(lua_State* L, const ScriptState::BoundClass* start, int ScriptState::BoundClass::*table) {
+  for (const ScriptState::BoundClass* bc = start; bc; bc = bc->base) {
+    PushRawEntry(L, bc->*table, 2);
+    bool found = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    if (found) return true;
+  }
+  return false;
+}
+
 // Static reads the statics table did not answer: static getters, then the
 // base classes' statics.
 int StaticIndexEntry(lua_State* L) {
   const ScriptState::BoundClass* start = UpClass(L);
   for (const ScriptState::BoundClass* bc = start; bc; bc = bc->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, bc->static_getters);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushRawEntry(L, bc->static_getters, 2);
     if (lua_isfunction(L, -1)) {
       lua_call(L, 0, 1);
       return 1;
     }
     lua_pop(L, 2);
     if (bc != start) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, bc->statics);
-      lua_pushvalue(L, 2);
-      lua_rawget(L, -2);
+      PushRawEntry(L, bc->statics, 2);
       if (!lua_isnil(L, -1)) return 1;
       lua_pop(L, 2);
     }
   }
-  for (const ScriptState::BoundClass* bc = start; bc; bc = bc->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, bc->static_setters);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    bool write_only = !lua_isnil(L, -1);
-    lua_pop(L, 2);
-    if (write_only) return RaiseMember(L, "'%s.%s' is write-only", start->cls->full_name.c_str(), 2);
-  }
-  return RaiseMember(L, "'%s' has no static member '%s'", start->cls->full_name.c_str(), 2);
+  const char* cls = start->cls->full_name.c_str();
+  if (ChainHasEntry(L, start, &ScriptState::BoundClass::static_setters))
+    return RaiseMember(L, "'%s.%s' is write-only", cls, 2);
+  return RaiseMember(L, "'%s' has no static member '%s'", cls, 2);
 }
 
 int StaticNewIndexEntry(lua_State* L) {
   const ScriptState::BoundClass* start = UpClass(L);
   for (const ScriptState::BoundClass* bc = start; bc; bc = bc->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, bc->static_setters);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    PushRawEntry(L, bc->static_setters, 2);
     if (lua_isfunction(L, -1)) {
       lua_pushvalue(L, 3);
       lua_call(L, 1, 0);
@@ -329,15 +337,10 @@ int StaticNewIndexEntry(lua_State* L) {
     }
     lua_pop(L, 2);
   }
-  for (const ScriptState::BoundClass* bc = start; bc; bc = bc->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, bc->static_getters);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    bool read_only = !lua_isnil(L, -1);
-    lua_pop(L, 2);
-    if (read_only) return RaiseMember(L, "'%s.%s' is read-only", start->cls->full_name.c_str(), 2);
-  }
-  return RaiseMember(L, "'%s' has no static member '%s'", start->cls->full_name.c_str(), 2);
+  const char* cls = start->cls->full_name.c_str();
+  if (ChainHasEntry(L, start, &ScriptState::BoundClass::static_getters))
+    return RaiseMember(L, "'%s.%s' is read-only", cls, 2);
+  return RaiseMember(L, "'%s' has no static member '%s'", cls, 2);
 }
 
 int GcEntry(lua_State* L) {
