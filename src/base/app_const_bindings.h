@@ -1,8 +1,6 @@
 #pragma once
 
-namespace hestrel::script {
-class TypeRegistry;
-}  // namespace hestrel::script
+#include "runtime/script/script_fwd.h"
 
 namespace hestrel {
 

@@ -1,8 +1,6 @@
 #pragma once
 
-namespace hestrel::script {
-class TypeRegistry;
-}
+#include "runtime/script/script_fwd.h"
 
 namespace hestrel {
 

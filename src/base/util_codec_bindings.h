@@ -1,9 +1,6 @@
 #pragma once
 
-namespace hestrel::script {
-class ScriptState;
-class TypeRegistry;
-}  // namespace hestrel::script
+#include "runtime/script/script_fwd.h"
 
 namespace hestrel {
 
