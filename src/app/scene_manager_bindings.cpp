@@ -14,18 +14,7 @@ void RegisterSceneManagerBindings(script::TypeRegistry& registry) {
       .StaticMethod("ChangeScene",
                     [](const std::string& name, bool isAsync, script::ScriptFunction callback) {
                       std::function<void()> done;
-                      if (callback) {
-                        // A one-shot callback: released once it ran.
-                        done = [callback]() mutable {
-                          try {
-                            callback.Call();
-                          } catch (...) {
-                            callback.Dispose();
-                            throw;
-                          }
-                          callback.Dispose();
-                        };
-                      }
+                      if (callback) done = [callback]() mutable { script::CallOnce(callback); };
                       app::SceneManager::ChangeScene(name, isAsync, std::move(done));
                     })
       .StaticMethod("GetCurSceneName", [] { return app::SceneManager::GetCurSceneName(); });

@@ -109,14 +109,7 @@ void RegisterUtilBindings(script::TypeRegistry& registry) {
       .StaticMethod("CaptureScreenShot", [](ScriptFunction callback) {
         // Called once when the picture is saved, then released.
         Util::CaptureScreenShot([callback]() mutable {
-          if (!callback) return;
-          try {
-            callback.Call();
-          } catch (...) {
-            callback.Dispose();
-            throw;
-          }
-          callback.Dispose();
+          if (callback) script::CallOnce(callback);
         });
       });
 }

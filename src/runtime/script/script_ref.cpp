@@ -83,6 +83,16 @@ void ScriptFunction::Dispose() {
   ref_.reset();
 }
 
+void CallOnce(ScriptFunction& fn) {
+  try {
+    fn.Call();
+  } catch (...) {
+    fn.Dispose();
+    throw;
+  }
+  fn.Dispose();
+}
+
 void ScriptFunction::Push(lua_State* L) const {
   if (IsAlive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
   else lua_pushnil(L);

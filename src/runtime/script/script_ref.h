@@ -99,6 +99,10 @@ class ScriptFunction {
   std::shared_ptr<detail::RefHolder> ref_;
 };
 
+// For callbacks a script hands over to be called back once: calls `fn` with
+// no arguments, then releases it, also when the call raises.
+void CallOnce(ScriptFunction& fn);
+
 // Native code's reference to a script table: gives function and string fields.
 class ScriptTable {
  public:
