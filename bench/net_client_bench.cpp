@@ -14,21 +14,13 @@
 #include "net/io_threads.h"
 #include "net/log.h"
 #include "net/loop.h"
+#include "support/null_log.h"
 #include "support/protocol_peer.h"
 
 namespace {
 
 constexpr int kRoundTrips = 20000;
 constexpr std::size_t kPayload = 16;
-
-class QuietLog : public kesh::ILog {
- public:
-  void Debug(std::string_view) override {}
-  void Error(std::string_view) override {}
-  void Fatal(std::string_view) override {}
-  void Warn(std::string_view) override {}
-  void Exception(std::string_view, const std::exception&) override {}
-};
 
 class OpenSignal : public kesh::DefaultDispatcher {
  public:
@@ -60,7 +52,7 @@ struct Pump {
 };
 
 void BM_ClientRoundTrips(benchmark::State& state) {
-  kesh::Logger::SetIns(std::make_shared<QuietLog>());
+  kesh::Logger::SetIns(std::make_shared<hestrel::test::NullLog>());
   const int inFlight = static_cast<int>(state.range(0));
   kesh::Loop loop;
   kesh::IoThreads io(2);

@@ -12,21 +12,13 @@
 #include "net/loop.h"
 #include "net/session.h"
 #include "net_fakes.h"
+#include "support/null_log.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
 }
-
-class NullLog : public kesh::ILog {
- public:
-  void Debug(std::string_view) override {}
-  void Error(std::string_view) override {}
-  void Fatal(std::string_view) override {}
-  void Warn(std::string_view) override {}
-  void Exception(std::string_view, const std::exception&) override {}
-};
 
 void FuzzExtractor(const std::uint8_t* data, std::size_t size) {
   kesh::CircularBuffer ring(4096);
@@ -85,7 +77,7 @@ void FuzzSession(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
-    kesh::Logger::SetIns(std::make_shared<NullLog>());
+    kesh::Logger::SetIns(std::make_shared<hestrel::test::NullLog>());
     return true;
   }();
   (void)quiet;
