@@ -1,21 +1,19 @@
 #include "app/scene_manager_bindings.h"
 
 #include "app/scene_manager.h"
-#include "runtime/script/script_state.h"
-#include "runtime/script/type_registry.h"
 #include "startup_fixture.h"
+#include "support/script_test.h"
 
 namespace hestrel {
 namespace {
 
-class SceneManagerScript : public test::StartupTest {
+class SceneManagerScript : public test::ScriptTest<test::StartupTest> {
  protected:
   void SetUp() override {
     StartupTest::SetUp();
     app::SceneManager::curSceneName.reset();
     RegisterSceneManagerBindings(registry_);
-    state_ = std::make_unique<script::ScriptState>();
-    state_->Bind(registry_);
+    BindScript();
     world.RegisterScene("Lobby", [] { GameObject::Create("lobby root"); });
     Scene s = Build();
     FrameOfHandOver(s);
@@ -24,10 +22,8 @@ class SceneManagerScript : public test::StartupTest {
   void TearDown() override {
     state_.reset();
     app::SceneManager::curSceneName.reset();
-    StartupTest::TearDown();
+    ScriptTest::TearDown();
   }
-  script::TypeRegistry registry_;
-  std::unique_ptr<script::ScriptState> state_;
 };
 
 TEST_F(SceneManagerScript, ChangeSceneCallsTheScriptBackOnce) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/script/script_state.h"
-#include "runtime/script/type_registry.h"
+#include "support/script_test.h"
 
 namespace hestrel {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // Lua helpers: `hex` of a byte table or string, `layout(fn)` the bytes a new
-// writer holds after fn(writer), `check(want, got)` an error naming both.
+// writer holds after fn(writer).
 constexpr const char* kHelpers = R"lua(
   function hex(bytes)
     local out = {}
@@ -32,32 +31,16 @@ constexpr const char* kHelpers = R"lua(
     fn(b)
     return hex(b:ToBytes())
   end
-  function check(want, got)
-    if want ~= got then error("want [" .. tostring(want) .. "], got [" .. tostring(got) .. "]", 2) end
-  end
 )lua";
 
-class ByteBufferScript : public ::testing::Test {
+class ByteBufferScript : public test::ScriptTest<> {
  protected:
   ByteBufferScript() {
     RegisterByteBufferBindings(registry_);
-    state_ = std::make_unique<script::ScriptState>();
-    state_->Bind(registry_);
+    BindScript();
     state_->DoString(kHelpers, "=helpers");
+    state_->DoString(test::kLuaCheck, "=helpers");
   }
-
-  // "" when the chunk runs, else its error.
-  std::string Run(const std::string& code) {
-    try {
-      state_->DoString(code, "=case");
-      return "";
-    } catch (const script::ScriptError& e) {
-      return e.what();
-    }
-  }
-
-  script::TypeRegistry registry_;
-  std::unique_ptr<script::ScriptState> state_;
 };
 
 struct LayoutCase {

@@ -7,41 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "runtime/script/script_state.h"
-#include "runtime/script/type_registry.h"
+#include "support/script_test.h"
 
 namespace hestrel {
 namespace {
 
 using ::testing::HasSubstr;
 
-class UtilCodecScript : public ::testing::Test {
+class UtilCodecScript : public test::ScriptTest<> {
  protected:
   UtilCodecScript() {
     RegisterUtilCodecBindings(registry_);
-    state_ = std::make_unique<script::ScriptState>();
-    state_->Bind(registry_);
+    BindScript();
     InstallUtilCodecEntries(*state_, registry_);
-    state_->DoString(R"lua(
-      Util = Hestrel.Util
-      function check(want, got)
-        if want ~= got then error("want [" .. tostring(want) .. "], got [" .. tostring(got) .. "]", 2) end
-      end
-    )lua",
-                     "=helpers");
+    state_->DoString("Util = Hestrel.Util", "=helpers");
+    state_->DoString(test::kLuaCheck, "=helpers");
   }
-
-  std::string Run(const std::string& code) {
-    try {
-      state_->DoString(code, "=case");
-      return "";
-    } catch (const script::ScriptError& e) {
-      return e.what();
-    }
-  }
-
-  script::TypeRegistry registry_;
-  std::unique_ptr<script::ScriptState> state_;
 };
 
 TEST_F(UtilCodecScript, MembersAnswerScripts) {
