@@ -18,6 +18,7 @@
 #include "runtime/phone/film.h"
 #include "runtime/toolkit/graphic.h"
 #include "script_host/lua_manager.h"
+#include "support/client_folders.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
 
@@ -53,13 +54,7 @@ class StartupTest : public WorldTest {
   };
 
   void SetUp() override {
-    saved_ = Application::Paths();
-    std::filesystem::create_directories(dir_.path() / "pkg");
-    Application::SetPaths(dir_.path() / "pkg", dir_.path() / "data");
-    AppInfo::ResetForTest();
-    AppConst::ResetForTest();
-    Util::ResetPaths();
-    Util::hasLog = true;
+    saved_ = EnterClientFolders(dir_);
     Main::ResetForTest();
     MessageCenter::ResetForTest();
     NotificationToLua::ClearAll();
@@ -76,10 +71,7 @@ class StartupTest : public WorldTest {
     MessageCenter::ResetForTest();
     NotificationToLua::ClearAll();
     LuaManager::isStartOk = false;
-    Util::SetTickSource({});
-    Application::SetPaths(saved_);
-    AppConst::ResetForTest();
-    Util::ResetPaths();
+    LeaveClientFolders(saved_);
   }
 
   // The start scene as the editor would lay it out.
