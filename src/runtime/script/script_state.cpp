@@ -161,21 +161,34 @@ inline int GuardedMethod(lua_State* L, const Method& m, int first) {
   return -1;
 }
 
-int GuardedGet(lua_State* L, const Property& p, int self) {
+// `value` is the stack index of the value being set, 0 for a read.
+[[gnu::noinline]] void PropertyFailed(lua_State* L, const Property& p, int self, int value,
+                                      std::exception_ptr failure) {
   try {
-    return p.lua_get(L, p, self);
+    std::rethrow_exception(failure);
   } catch (const ArgError& e) {
-    SetPending(L, ArgText(e, p.full_name, 2, self != 0));
+    if (value != 0 && e.index() == value) SetPending(L, "bad value for '" + p.full_name + "' (" + e.what() + ")");
+    else SetPending(L, ArgText(e, p.full_name, 2, self != 0));
   } catch (const DestroyedError& e) {
     SetPending(L, DestroyedText(p.full_name, e));
   } catch (const std::exception& e) {
     SetPending(L, p.full_name + ": " + e.what());
+  } catch (...) {
+    SetPending(L, p.full_name + ": unknown exception");
+  }
+}
+
+int GuardedGet(lua_State* L, const Property& p, int self) {
+  try {
+    return p.lua_get(L, p, self);
+  } catch (const std::exception&) {
+    PropertyFailed(L, p, self, 0, std::current_exception());
 #if HESTREL_LUA_IS_JIT
   } catch (...) {
     throw;
 #else
   } catch (...) {
-    SetPending(L, p.full_name + ": unknown exception");
+    PropertyFailed(L, p, self, 0, std::current_exception());
 #endif
   }
   return -1;
@@ -185,19 +198,14 @@ int GuardedSet(lua_State* L, const Property& p, int self, int value) {
   try {
     p.lua_set(L, p, self, value);
     return 0;
-  } catch (const ArgError& e) {
-    if (e.index() == value) SetPending(L, "bad value for '" + p.full_name + "' (" + e.what() + ")");
-    else SetPending(L, ArgText(e, p.full_name, 2, self != 0));
-  } catch (const DestroyedError& e) {
-    SetPending(L, DestroyedText(p.full_name, e));
-  } catch (const std::exception& e) {
-    SetPending(L, p.full_name + ": " + e.what());
+  } catch (const std::exception&) {
+    PropertyFailed(L, p, self, value, std::current_exception());
 #if HESTREL_LUA_IS_JIT
   } catch (...) {
     throw;
 #else
   } catch (...) {
-    SetPending(L, p.full_name + ": unknown exception");
+    PropertyFailed(L, p, self, value, std::current_exception());
 #endif
   }
   return -1;
