@@ -140,16 +140,16 @@ std::string Util::GetAllSectionsItems(std::string_view text, std::string_view na
   std::size_t start = 0;
   for (;;) {
     std::size_t end = text.find('\r', start);
-    std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (in_section) {
-      if (piece.find('[') != std::string_view::npos && piece.find(']') != std::string_view::npos) {
+      if (line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos) {
         in_section = false;
-      } else if (auto item = Trim(piece); !item.empty()) {
+      } else if (auto item = Trim(line); !item.empty()) {
         result += item;
         result += '\n';
       }
     }
-    if (Trim(piece) == header) in_section = true;
+    if (Trim(line) == header) in_section = true;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

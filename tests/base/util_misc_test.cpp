@@ -16,7 +16,7 @@ TEST(UtilSections, ReadsTheItemsOfOneSection) {
   EXPECT_EQ(Util::GetAllSectionsItems(crlf, "a"), "k=1\nm=3\n");
   EXPECT_EQ(Util::GetAllSectionsItems(crlf, "b"), "k=2\n");
   EXPECT_EQ(Util::GetAllSectionsItems(crlf, "A"), "");  // case-sensitive
-  // Lines ended by a line feed alone make one piece: no section is found.
+  // Lines ended by a line feed alone make one line: no section is found.
   EXPECT_EQ(Util::GetAllSectionsItems("[a]\nk=1\n", "a"), "");
   // "[" without "]" inside a section is an item.
   EXPECT_EQ(Util::GetAllSectionsItems("[a]\r\n  x[y  \r\n[c]\r\nz", "a"), "x[y\n");
