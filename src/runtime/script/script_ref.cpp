@@ -46,6 +46,32 @@ std::shared_ptr<RefHolder> MakeRef(lua_State* L, int idx) {
 
 }  // namespace detail
 
+namespace {
+
+// Frees the slot now; every copy sharing `ref` becomes dead.
+void DisposeSlot(std::shared_ptr<detail::RefHolder>& ref) {
+  if (!ref) return;
+  if (ref->link) ref->link->Release(ref->ref);
+  ref->ref = LUA_NOREF;
+  ref.reset();
+}
+
+void PushSlot(lua_State* L, const std::shared_ptr<detail::RefHolder>& ref) {
+  if (ref && ref->alive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref->ref);
+  else lua_pushnil(L);
+}
+
+// Pushes the live table `ref` and its raw field `name`; gives the state.
+lua_State* PushRawField(const detail::RefHolder& ref, std::string_view name) {
+  lua_State* L = ref.link->L;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref.ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);
+  return L;
+}
+
+}  // namespace
+
 lua_State* ScriptFunction::Prepare() const {
   if (!IsAlive()) throw ScriptError("call of a released script function");
   detail::StateLink& link = *ref_->link;
@@ -76,12 +102,7 @@ std::optional<std::vector<Value>> ScriptFunction::CollectResults(lua_State* L, i
   return out;
 }
 
-void ScriptFunction::Dispose() {
-  if (!ref_) return;
-  if (ref_->link) ref_->link->Release(ref_->ref);
-  ref_->ref = LUA_NOREF;
-  ref_.reset();
-}
+void ScriptFunction::Dispose() { DisposeSlot(ref_); }
 
 void CallOnce(ScriptFunction& fn) {
   try {
@@ -93,17 +114,11 @@ void CallOnce(ScriptFunction& fn) {
   fn.Dispose();
 }
 
-void ScriptFunction::Push(lua_State* L) const {
-  if (IsAlive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  else lua_pushnil(L);
-}
+void ScriptFunction::Push(lua_State* L) const { PushSlot(L, ref_); }
 
 ScriptFunction ScriptTable::GetFunction(std::string_view name) const {
   if (!IsAlive()) return {};
-  lua_State* L = ref_->link->L;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_rawget(L, -2);
+  lua_State* L = PushRawField(*ref_, name);
   ScriptFunction fn;
   if (lua_type(L, -1) == LUA_TFUNCTION) fn = ScriptFunction(L, -1);
   lua_pop(L, 2);
@@ -112,10 +127,7 @@ ScriptFunction ScriptTable::GetFunction(std::string_view name) const {
 
 std::optional<std::string> ScriptTable::GetString(std::string_view name) const {
   if (!IsAlive()) return std::nullopt;
-  lua_State* L = ref_->link->L;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_rawget(L, -2);
+  lua_State* L = PushRawField(*ref_, name);
   std::optional<std::string> out;
   if (lua_type(L, -1) == LUA_TSTRING) {
     size_t n = 0;
@@ -126,16 +138,8 @@ std::optional<std::string> ScriptTable::GetString(std::string_view name) const {
   return out;
 }
 
-void ScriptTable::Dispose() {
-  if (!ref_) return;
-  if (ref_->link) ref_->link->Release(ref_->ref);
-  ref_->ref = LUA_NOREF;
-  ref_.reset();
-}
+void ScriptTable::Dispose() { DisposeSlot(ref_); }
 
-void ScriptTable::Push(lua_State* L) const {
-  if (IsAlive()) lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  else lua_pushnil(L);
-}
+void ScriptTable::Push(lua_State* L) const { PushSlot(L, ref_); }
 
 }  // namespace hestrel::script
