@@ -42,49 +42,46 @@ MessageArgs Pack(lua_State* L, int first) {
   return args;
 }
 
-// The work of the entry functions below, in a frame of its own so that no
-// C++ object is alive when the error is raised. False with the message set.
-bool PostWork(lua_State* L, std::string& error) {
+// Runs `work` for the script member `member`; false with `error` set when it
+// threw. The entry functions below call it in a frame of their own so that no
+// C++ object is alive when the error is raised.
+template <class F>
+bool Guarded(const char* member, std::string& error, F&& work) {
   try {
+    work();
+    return true;
+  } catch (const script::ArgError& e) {
+    error = "bad argument #" + std::to_string(e.index()) + " to '" + member + "' (" + e.what() + ")";
+  } catch (const std::exception& e) {
+    error = std::string(member) + ": " + e.what();
+  }
+  return false;
+}
+
+MessageFuncRef FuncArg(lua_State* L) {
+  MessageFuncRef func = script::Convert<std::shared_ptr<MessageFunc>>::Get(L, 1);
+  if (!func) throw script::ArgError(1, "MessageFunc expected, got nil");
+  return func;
+}
+
+bool PostWork(lua_State* L, std::string& error) {
+  return Guarded("MessageCenter.Post", error, [L] {
     if (lua_type(L, 1) != LUA_TSTRING) throw script::ArgError(1, std::string("string expected, got ") + luaL_typename(L, 1));
     std::size_t n = 0;
     const char* name = lua_tolstring(L, 1, &n);
     MessageCenter::Post(std::string(name, n), Pack(L, 2));
-    return true;
-  } catch (const script::ArgError& e) {
-    error = "bad argument #" + std::to_string(e.index()) + " to 'MessageCenter.Post' (" + e.what() + ")";
-  } catch (const std::exception& e) {
-    error = std::string("MessageCenter.Post: ") + e.what();
-  }
-  return false;
+  });
 }
 
 bool CallWork(lua_State* L, std::string& error) {
-  try {
-    MessageFuncRef func = script::Convert<std::shared_ptr<MessageFunc>>::Get(L, 1);
-    if (!func) throw script::ArgError(1, "MessageFunc expected, got nil");
+  return Guarded("MessageCenter.Call", error, [L] {
+    MessageFuncRef func = FuncArg(L);  // the function is checked before the values
     MessageCenter::Call(std::move(func), Pack(L, 2));
-    return true;
-  } catch (const script::ArgError& e) {
-    error = "bad argument #" + std::to_string(e.index()) + " to 'MessageCenter.Call' (" + e.what() + ")";
-  } catch (const std::exception& e) {
-    error = std::string("MessageCenter.Call: ") + e.what();
-  }
-  return false;
+  });
 }
 
 bool FuncCallWork(lua_State* L, std::string& error) {
-  try {
-    MessageFuncRef func = script::Convert<std::shared_ptr<MessageFunc>>::Get(L, 1);
-    if (!func) throw script::ArgError(1, "MessageFunc expected, got nil");
-    func->Call(Pack(L, 2));
-    return true;
-  } catch (const script::ArgError& e) {
-    error = "bad argument #" + std::to_string(e.index()) + " to 'MessageFunc.Call' (" + e.what() + ")";
-  } catch (const std::exception& e) {
-    error = std::string("MessageFunc.Call: ") + e.what();
-  }
-  return false;
+  return Guarded("MessageFunc.Call", error, [L] { FuncArg(L)->Call(Pack(L, 2)); });
 }
 
 template <bool (*Work)(lua_State*, std::string&)>
