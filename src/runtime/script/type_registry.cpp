@@ -105,53 +105,47 @@ const ClassInfo* TypeRegistry::FindType(TypeId type) const {
 
 namespace detail {
 
-Method& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
-  bool first_touch = touched.insert(name).second;
-  for (auto& m : info.methods) {
+namespace {
+
+// The member `name` among `slots`, made on first use. When a re-opened class
+// registers it for the first time the new registration replaces the old
+// member, which goes to `retired`.
+template <class M>
+M& Slot(ClassInfo& info, std::vector<std::unique_ptr<M>>& slots, std::vector<std::unique_ptr<M>>& retired,
+        std::string name, bool is_static, bool replace) {
+  for (auto& m : slots) {
     if (m->name != name) continue;
-    if (reopened && first_touch) {
-      // Re-opened: the new registration replaces the old member.
-      auto fresh = std::make_unique<Method>();
+    if (replace) {
+      auto fresh = std::make_unique<M>();
       fresh->name = m->name;
       fresh->full_name = m->full_name;
       fresh->owner = &info;
       fresh->is_static = is_static;
-      info.retired_methods.push_back(std::move(m));
+      retired.push_back(std::move(m));
       m = std::move(fresh);
     }
     return *m;
   }
-  auto m = std::make_unique<Method>();
+  auto m = std::make_unique<M>();
   m->name = std::move(name);
   m->full_name = info.full_name + "." + m->name;
   m->owner = &info;
   m->is_static = is_static;
-  info.methods.push_back(std::move(m));
-  return *info.methods.back();
+  slots.push_back(std::move(m));
+  return *slots.back();
+}
+
+}  // namespace
+
+Method& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+  bool first_touch = touched.insert(name).second;
+  return Slot(info, info.methods, info.retired_methods, std::move(name), is_static, reopened && first_touch);
 }
 
 Property& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+  // Properties are marked apart from methods of the same name.
   bool first_touch = touched.insert("." + name).second;
-  for (auto& p : info.properties) {
-    if (p->name != name) continue;
-    if (reopened && first_touch) {
-      auto fresh = std::make_unique<Property>();
-      fresh->name = p->name;
-      fresh->full_name = p->full_name;
-      fresh->owner = &info;
-      fresh->is_static = is_static;
-      info.retired_properties.push_back(std::move(p));
-      p = std::move(fresh);
-    }
-    return *p;
-  }
-  auto p = std::make_unique<Property>();
-  p->name = std::move(name);
-  p->full_name = info.full_name + "." + p->name;
-  p->owner = &info;
-  p->is_static = is_static;
-  info.properties.push_back(std::move(p));
-  return *info.properties.back();
+  return Slot(info, info.properties, info.retired_properties, std::move(name), is_static, reopened && first_touch);
 }
 
 }  // namespace detail
