@@ -172,12 +172,7 @@ constexpr Global kGlobals[] = {
 
 ScriptRoutines::ScriptRoutines(ScriptState& state, hestrel::Behaviour* host) : state_(state), host_(host) {
   lua_State* L = state.L();
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  threads_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  threads_ref_ = NewWeakTableRef(L, "k");
   auto* owner = static_cast<Owner*>(lua_newuserdata(L, sizeof(Owner)));
   owner->routines = this;
   owner_ = owner;

@@ -537,12 +537,7 @@ void ScriptState::InstallLibraries() {
   link_->traceback_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
   lua_pop(L_, 1);
 
-  lua_newtable(L_);
-  lua_newtable(L_);
-  lua_pushliteral(L_, "v");
-  lua_setfield(L_, -2, "__mode");
-  lua_setmetatable(L_, -2);
-  cache_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+  cache_ref_ = NewWeakTableRef(L_, "v");
 
   if (luaL_loadbuffer(L_, kIndexFactory, std::strlen(kIndexFactory), kBridgeChunk) != 0)
     throw ScriptError(lua_tostring(L_, -1));
