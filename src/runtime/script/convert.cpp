@@ -116,24 +116,24 @@ ScriptState& StateOf(lua_State* L) {
 }  // namespace
 
 void PushEngineObject(lua_State* L, hestrel::Object* o, TypeId static_type) {
-  StateOf(L).PushEngine(o, static_type);
+  StateOf(L).PushEngine(L, o, static_type);
 }
 
 void PushNativeObject(lua_State* L, void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind) {
   ScriptState& s = StateOf(L);
   ScriptState::BoundClass* bc = s.BoundFor(type);
   if (!bc) throw ScriptError("class " + ClassNameOf(type) + " is not bound");
-  s.PushNative(p, *bc, std::move(keep), kind);
+  s.PushNative(L, p, *bc, std::move(keep), kind);
 }
 
 void PushValueObject(lua_State* L, TypeId type, const void* src) {
   ScriptState& s = StateOf(L);
   ScriptState::BoundClass* bc = s.BoundFor(type);
   if (!bc) throw ScriptError("class " + ClassNameOf(type) + " is not bound");
-  s.PushValueCopy(*bc, src);
+  s.PushValueCopy(L, *bc, src);
 }
 
-void PushObjectRef(lua_State* L, const ObjectRef& ref) { StateOf(L).PushRef(ref); }
+void PushObjectRef(lua_State* L, const ObjectRef& ref) { StateOf(L).PushRef(L, ref); }
 
 void ValueFromTable(lua_State* L, int idx, TypeId type, void* dst) {
   const ClassInfo* cls = ClassOf(type);

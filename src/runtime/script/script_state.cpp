@@ -428,7 +428,7 @@ int MakeDelegate(lua_State* L, int first) {
     lua_concat(L, 2);
     return lua_error(L);
   }
-  ScriptState::From(L)->PushBox(*const_cast<ScriptState::BoundClass*>(bc), BoxKind::Shared, nullptr, nullptr,
+  ScriptState::From(L)->PushBox(L, *const_cast<ScriptState::BoundClass*>(bc), BoxKind::Shared, nullptr, nullptr,
                                 nullptr);
   Box* box = static_cast<Box*>(lua_touserdata(L, -1));
   auto data = std::make_shared<DelegateData>();
@@ -771,8 +771,8 @@ void ScriptState::PushClassTable(const ClassInfo& cls) {
 
 // ---- pushing native objects --------------------------------------------------
 
-void ScriptState::PushBox(BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep, const void* cache_key) {
-  lua_State* L = L_;
+void ScriptState::PushBox(lua_State* L, BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep,
+                          const void* cache_key) {
   std::size_t size = kind == BoxKind::Value ? Box::kValueOffset + bc.cls->value_size : sizeof(Box);
   Box* b = new (lua_newuserdata(L, size)) Box();
   b->kind = kind;
@@ -794,8 +794,7 @@ void ScriptState::PushBox(BoundClass& bc, BoxKind kind, void* ptr, std::shared_p
   }
 }
 
-void ScriptState::PushEngine(hestrel::Object* o, TypeId static_type) {
-  lua_State* L = L_;
+void ScriptState::PushEngine(lua_State* L, hestrel::Object* o, TypeId static_type) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_pushlightuserdata(L, o);
   lua_rawget(L, -2);
@@ -807,11 +806,10 @@ void ScriptState::PushEngine(hestrel::Object* o, TypeId static_type) {
   BoundClass* bc = BoundForCpp(typeid(*o));
   if (!bc || bc->cls->kind != ClassKind::Engine) bc = BoundFor(static_type);
   if (!bc || !bc->cls->from_object) throw ScriptError("class " + ClassNameOf(static_type) + " is not bound");
-  PushBox(*bc, BoxKind::Engine, bc->cls->from_object(o), o->slot(), o);
+  PushBox(L, *bc, BoxKind::Engine, bc->cls->from_object(o), o->slot(), o);
 }
 
-void ScriptState::PushNative(void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind) {
-  lua_State* L = L_;
+void ScriptState::PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_pushlightuserdata(L, p);
   lua_rawget(L, -2);
@@ -820,29 +818,29 @@ void ScriptState::PushNative(void* p, BoundClass& bc, std::shared_ptr<void> keep
     return;
   }
   lua_pop(L, 2);
-  PushBox(bc, kind, p, std::move(keep), p);
+  PushBox(L, bc, kind, p, std::move(keep), p);
 }
 
-void ScriptState::PushValueCopy(BoundClass& bc, const void* src) {
-  PushBox(bc, BoxKind::Value, const_cast<void*>(src), nullptr, nullptr);
+void ScriptState::PushValueCopy(lua_State* L, BoundClass& bc, const void* src) {
+  PushBox(L, bc, BoxKind::Value, const_cast<void*>(src), nullptr, nullptr);
 }
 
-void ScriptState::PushRef(const ObjectRef& ref) {
+void ScriptState::PushRef(lua_State* L, const ObjectRef& ref) {
   if (!ref.cls) {
-    lua_pushnil(L_);
+    lua_pushnil(L);
     return;
   }
   BoundClass* bc = Bound(ref.cls);
   if (!bc) throw ScriptError("class " + ref.cls->full_name + " is not bound");
   switch (ref.kind) {
-    case BoxKind::Value: PushValueCopy(*bc, ref.ptr); return;
+    case BoxKind::Value: PushValueCopy(L, *bc, ref.ptr); return;
     case BoxKind::Engine: {
       auto* slot = static_cast<hestrel::detail::ObjectSlot*>(ref.keep.get());
-      if (slot && slot->object) PushEngine(slot->object, ref.cls->type);
-      else PushBox(*bc, BoxKind::Engine, ref.ptr, ref.keep, nullptr);  // stays destroyed
+      if (slot && slot->object) PushEngine(L, slot->object, ref.cls->type);
+      else PushBox(L, *bc, BoxKind::Engine, ref.ptr, ref.keep, nullptr);  // stays destroyed
       return;
     }
-    default: PushNative(ref.ptr, *bc, ref.keep, ref.kind); return;
+    default: PushNative(L, ref.ptr, *bc, ref.keep, ref.kind); return;
   }
 }
 

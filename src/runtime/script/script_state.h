@@ -80,11 +80,14 @@ class ScriptState {
   BoundClass* Bound(const ClassInfo* cls) const;
   BoundClass* BoundFor(TypeId type) const;
   BoundClass* BoundForCpp(std::type_index type) const;
-  void PushBox(BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep, const void* cache_key);
-  void PushEngine(hestrel::Object* o, TypeId static_type);
-  void PushNative(void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind);
-  void PushValueCopy(BoundClass& bc, const void* src);
-  void PushRef(const ObjectRef& ref);
+  // Every push goes onto `L`, the thread that called: a coroutine has a
+  // stack of its own.
+  void PushBox(lua_State* L, BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep,
+               const void* cache_key);
+  void PushEngine(lua_State* L, hestrel::Object* o, TypeId static_type);
+  void PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind);
+  void PushValueCopy(lua_State* L, BoundClass& bc, const void* src);
+  void PushRef(lua_State* L, const ObjectRef& ref);
 
   // The message an entry point raises once it has left its C++ scopes.
   std::string& pending_error() { return pending_error_; }

@@ -131,8 +131,8 @@ class BridgeTest : public ::testing::Test {
 
 using hestrel::test::LuaCase;
 
-// Runs each case in the fixture's state.
-#define RUN_LUA_CASES(cases) ::hestrel::test::RunLuaCases(*state, cases)
+// Runs each case in the fixture's state, from the main chunk and from a coroutine.
+#define RUN_LUA_CASES(cases) ::hestrel::test::RunLuaCases(*state, cases, ::hestrel::test::kEveryLuaMode)
 
 }  // namespace bridge_test
 

@@ -20,7 +20,9 @@ class EngineBindingsTest : public test::WorldTest {
     RegisterEngineBindings(registry);
     state.Bind(registry);
   }
-  void RunCases(const std::vector<LuaCase>& cases) { test::RunLuaCases(state, cases); }
+  void RunCases(const std::vector<LuaCase>& cases, std::initializer_list<test::LuaMode> modes = {test::LuaMode::Main}) {
+    test::RunLuaCases(state, cases, modes);
+  }
   std::string Run(const std::string& code) { return test::RunLua(state, code); }
   TypeRegistry registry;
   ScriptState state;
@@ -107,7 +109,7 @@ TEST_F(EngineBindingsTest, MathValueTypes) {
                                      "assert(q == p and math.abs(q.eulerAngles.y - 90) < 1e-3)"},
       {"wrong kind", "Engine.Vector3.Dot(1, 2)", "bad argument #1 to 'Engine.Vector3.Dot' (Engine.Vector3 expected, got number)"},
   };
-  RunCases(cases);
+  RunCases(cases, test::kEveryLuaMode);
 }
 
 }  // namespace

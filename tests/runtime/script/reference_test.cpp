@@ -106,7 +106,7 @@ TEST_F(ReferenceTest, DelegatesWithAndWithoutSelf) {
       {"plain function", "got = nil emitter.onInt = function(v) got = v end"},
       {"fire", "emitter:Fire(5) assert(got == 5)"},
       {"with self", "obj = {n = 0} emitter.onInt = Test.IntHandler(function(self, v) self.n = self.n + v end, obj)"},
-      {"fire with self", "emitter:Fire(2) emitter:Fire(3) assert(obj.n == 5)"},
+      {"fire with self", "obj.n = 0 emitter:Fire(2) emitter:Fire(3) assert(obj.n == 5)"},
       {"without self table", "emitter.onInt = Test.IntHandler.New(function(v) got = v * 10 end) emitter:Fire(4) assert(got == 40)"},
       {"nil clears", "emitter.onInt = nil emitter:Fire(1)"},
       {"wrong kind", "emitter.onInt = 3", "(function or Test.IntHandler expected, got number)"},
