@@ -72,27 +72,7 @@ Value ToScriptValue(const std::any& v) {
 
 void CallScriptFunction(const script::ScriptFunction& fn, const script::ScriptTable* self,
                         const std::vector<Value>& args) {
-  lua_State* L = fn.state();
-  if (!L) return;
-  script::ScriptState* state = script::ScriptState::From(L);
-  const int base = lua_gettop(L);
-  const int n = static_cast<int>(args.size()) + (self && *self ? 1 : 0);
-  if (!lua_checkstack(L, n + 3)) throw script::ScriptError("too many arguments for a script call");
-  lua_rawgeti(L, LUA_REGISTRYINDEX, state->link()->traceback_ref);
-  fn.Push(L);
-  try {
-    if (self && *self) self->Push(L);
-    for (const Value& v : args) script::PushValue(L, v);
-  } catch (...) {
-    lua_settop(L, base);
-    throw;
-  }
-  if (lua_pcall(L, n, 0, base + 1) != 0) {
-    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "script error";
-    lua_settop(L, base);
-    throw script::ScriptError(message);
-  }
-  lua_settop(L, base);
+  if (fn) fn.CallValues(self, args);
 }
 
 void ScriptFunctionCallable::Call(const MessageArgs& args) {

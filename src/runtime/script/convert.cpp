@@ -91,6 +91,8 @@ void PushValue(lua_State* L, const Value& v) {
         else if constexpr (std::is_same_v<X, ObjectRef>) PushObjectRef(L, x);
         else if constexpr (std::is_same_v<X, ScriptFunction> || std::is_same_v<X, ScriptTable>) x.Push(L);
         else {
+          // Nested arrays take a slot per level.
+          if (!lua_checkstack(L, 2)) throw ScriptError("stack overflow: an array nested too deep for a script call");
           lua_createtable(L, static_cast<int>(x->items.size()), 0);
           int i = 0;
           try {

@@ -18,6 +18,7 @@
 #include "runtime/script/class_info.h"
 #include "runtime/script/errors.h"
 #include "runtime/script/lua.h"
+#include "runtime/script/lua_call.h"
 #include "runtime/script/script_ref.h"
 #include "runtime/script/type_id.h"
 #include "runtime/script/value.h"
@@ -572,67 +573,47 @@ void PushArg(lua_State* L, const A& a) {
 }
 }  // namespace detail
 
-// Leaves the traceback handler under the results; the handler's index is
-// given relative to the top, which saves a lua_gettop on the hot path.
 template <int NResults, class... A>
-void ScriptFunction::Invoke(lua_State* L, const ScriptTable* self, const A&... args) const {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->link->traceback_ref);
+void ScriptFunction::Invoke(LuaCall& call, const ScriptTable* self, const A&... args) const {
+  lua_State* L = call.L();
+  call.Reserve(static_cast<int>(sizeof...(A)) + 2);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  int n = static_cast<int>(sizeof...(A));
-  if (self) {
-    self->Push(L);
-    ++n;
-  }
-  if constexpr (sizeof...(A) > 0) {
-    int pushed = 2 + (self ? 1 : 0);
-    try {
-      ((detail::PushArg(L, args), ++pushed), ...);
-    } catch (...) {
-      lua_pop(L, pushed);
-      throw;
-    }
-  }
-  if (lua_pcall(L, n, NResults, -(n + 2)) != 0) ThrowCallError(L);
+  if (self) self->Push(L);
+  (detail::PushArg(L, args), ...);
+  call.Run(NResults);
 }
 
 template <class... A>
 void ScriptFunction::Call(const A&... args) const {
-  lua_State* L = Prepare();
-  Invoke<0>(L, nullptr, args...);
-  lua_pop(L, 1);
+  LuaCall call(Link(), "a script function");
+  if (call) Invoke<0>(call, nullptr, args...);
 }
 
 template <class... A>
 void ScriptFunction::CallWithSelf(const ScriptTable* self, const A&... args) const {
-  lua_State* L = Prepare();
-  Invoke<0>(L, self, args...);
-  lua_pop(L, 1);
+  LuaCall call(Link(), "a script function");
+  if (call) Invoke<0>(call, self, args...);
 }
 
 template <class... A>
 std::optional<std::vector<Value>> ScriptFunction::CallCollect(const A&... args) const {
-  lua_State* L = Prepare();
-  int base = lua_gettop(L);
-  Invoke<LUA_MULTRET>(L, nullptr, args...);
-  return CollectResults(L, base);
+  LuaCall call(Link(), "a script function");
+  if (!call) return std::nullopt;
+  Invoke<LUA_MULTRET>(call, nullptr, args...);
+  return call.Results();
 }
 
 template <class R, class... A>
 R ScriptFunction::CallAsWithSelf(const ScriptTable* self, const A&... args) const {
-  lua_State* L = Prepare();
-  int base = lua_gettop(L);
-  Invoke<1>(L, self, args...);
   using D = std::remove_cvref_t<R>;
-  if (lua_type(L, -1) == LUA_TNIL) {
-    lua_settop(L, base);
-    return D{};
-  }
+  LuaCall call(Link(), "a script function");
+  if (!call) return D{};
+  Invoke<1>(call, self, args...);
+  lua_State* L = call.L();
+  if (lua_type(L, -1) == LUA_TNIL) return D{};
   try {
-    D r = Convert<D>::Get(L, -1);
-    lua_settop(L, base);
-    return r;
+    return Convert<D>::Get(L, -1);
   } catch (const ArgError& e) {
-    lua_settop(L, base);
     throw ScriptError(std::string("bad result of a script function (") + e.what() + ")");
   }
 }

@@ -5,6 +5,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
+#include "runtime/script/lua_call.h"
 
 namespace hestrel::script {
 
@@ -15,27 +16,22 @@ void ScriptDriver::Wire(ScriptState* state) {
 
 void ScriptDriver::Beat(const char* name, int nargs, double a, double b) {
   if (!Alive()) return;
-  lua_State* L = state_->L();
-  int base = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, link_->traceback_ref);
+  LuaCall call(*link_, name);
+  if (!call) return;
+  lua_State* L = call.L();
+  call.Reserve(3);
   // A raw read: a metatable on the globals (a strict-globals script) must
   // not raise here, outside any protected call.
   lua_pushstring(L, name);
   lua_rawget(L, LUA_GLOBALSINDEX);
-  if (!lua_isfunction(L, -1)) {
-    lua_settop(L, base);
-    return;
-  }
+  if (!lua_isfunction(L, -1)) return;
   if (nargs >= 1) lua_pushnumber(L, a);
   if (nargs >= 2) lua_pushnumber(L, b);
-  if (lua_pcall(L, nargs, 0, base + 1) != 0) {
-    const char* msg = lua_tostring(L, -1);
-    std::string text = std::string(name) + ": " + (msg ? msg : "(error object is not a string)");
-    lua_settop(L, base);
-    hestrel::Log::Error(text);
-    return;
+  try {
+    call.Run(0);
+  } catch (const ScriptError& e) {
+    hestrel::Log::Error(std::string(name) + ": " + e.what());
   }
-  lua_settop(L, base);
 }
 
 void ScriptDriver::Update() {

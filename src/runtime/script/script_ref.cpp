@@ -72,34 +72,21 @@ lua_State* PushRawField(const detail::RefHolder& ref, std::string_view name) {
 
 }  // namespace
 
-lua_State* ScriptFunction::Prepare() const {
+detail::StateLink& ScriptFunction::Link() const {
   if (!IsAlive()) throw ScriptError("call of a released script function");
-  detail::StateLink& link = *ref_->link;
-  if (link.has_pending.load(std::memory_order_acquire)) link.DrainPending();
-  return link.L;
+  return *ref_->link;
 }
 
-// The error message sits on the traceback handler.
-void ScriptFunction::ThrowCallError(lua_State* L) {
-  size_t n = 0;
-  const char* s = lua_tolstring(L, -1, &n);
-  std::string msg = s ? std::string(s, n) : std::string("(error object is not a string)");
-  lua_pop(L, 2);
-  throw ScriptError(msg);
-}
-
-std::optional<std::vector<Value>> ScriptFunction::CollectResults(lua_State* L, int base) {
-  int top = lua_gettop(L);
-  int first = base + 2;  // base + 1 holds the traceback handler
-  if (top < first) {
-    lua_settop(L, base);
-    return std::nullopt;
-  }
-  std::vector<Value> out;
-  out.reserve(top - first + 1);
-  for (int i = first; i <= top; ++i) out.push_back(ToValue(L, i));
-  lua_settop(L, base);
-  return out;
+void ScriptFunction::CallValues(const ScriptTable* self, std::span<const Value> args) const {
+  LuaCall call(Link(), "a script function");
+  if (!call) return;
+  lua_State* L = call.L();
+  bool with_self = self && *self;
+  call.Reserve(static_cast<int>(args.size()) + 2);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
+  if (with_self) self->Push(L);
+  for (const Value& v : args) PushValue(L, v);
+  call.Run(0);
 }
 
 void ScriptFunction::Dispose() { DisposeSlot(ref_); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +16,7 @@ namespace hestrel::script {
 
 class Value;
 class ScriptTable;
+class LuaCall;
 
 namespace detail {
 
@@ -63,7 +65,8 @@ class ScriptFunction {
   explicit operator bool() const { return IsAlive(); }
 
   // Calls it through a protected call with a traceback and drops its results.
-  // A script error becomes a ScriptError.
+  // A script error becomes a ScriptError; a released function throws one too.
+  // Off the main thread nothing runs and an error is logged.
   template <class... A>
   void Call(const A&... args) const;
 
@@ -80,6 +83,8 @@ class ScriptFunction {
   void CallWithSelf(const ScriptTable* self, const A&... args) const;
   template <class R, class... A>
   R CallAsWithSelf(const ScriptTable* self, const A&... args) const;
+  // Converted arguments, `self` (when given and alive) first; drops the results.
+  void CallValues(const ScriptTable* self, std::span<const Value> args) const;
 
   // Releases the slot now; every copy becomes dead.
   void Dispose();
@@ -91,11 +96,10 @@ class ScriptFunction {
 
  private:
   friend class ScriptTable;
-  lua_State* Prepare() const;
-  [[noreturn]] static void ThrowCallError(lua_State* L);
-  static std::optional<std::vector<Value>> CollectResults(lua_State* L, int base);
+  // The live state's link; a ScriptError for a released function.
+  detail::StateLink& Link() const;
   template <int NResults, class... A>
-  void Invoke(lua_State* L, const ScriptTable* self, const A&... args) const;
+  void Invoke(LuaCall& call, const ScriptTable* self, const A&... args) const;
   std::shared_ptr<detail::RefHolder> ref_;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/core/log.h"
+#include "runtime/script/lua_call.h"
 
 namespace hestrel::script {
 
@@ -26,27 +27,34 @@ struct ScriptRoutineFrame {
 
   // Logs a failed step with the coroutine's traceback.
   void Failed() {
-    lua_State* L = link->L;
     const char* msg = lua_tostring(co, -1);
     std::string text = std::string("script routine: ") + (msg ? msg : "(error object is not a string)");
+    hestrel::Log::Error(Traceback(text));
+  }
+
+  std::string Traceback(const std::string& text) {
+    LuaCall call(*link, "a routine's traceback");
+    if (!call) return text;
+    lua_State* L = call.L();
 #if HESTREL_LUA_IS_JIT
     luaL_traceback(L, co, text.c_str(), 0);
 #else
     // The handler closure keeps the original debug.traceback as its upvalue.
+    call.Reserve(4);
     lua_rawgeti(L, LUA_REGISTRYINDEX, link->traceback_ref);
     lua_getupvalue(L, -1, 1);
     lua_remove(L, -2);
     lua_pushthread(co);
     lua_xmove(co, L, 1);
     lua_pushlstring(L, text.data(), text.size());
-    if (lua_pcall(L, 2, 1, 0) != 0) {
-      lua_pop(L, 1);
-      lua_pushlstring(L, text.data(), text.size());
+    try {
+      call.Run(1);
+    } catch (const ScriptError&) {
+      return text;
     }
 #endif
     const char* full = lua_tostring(L, -1);
-    hestrel::Log::Error(full ? full : text.c_str());
-    lua_pop(L, 1);
+    return full ? full : text;
   }
 
   // Resumes the coroutine; false when it is over (returned, failed, or its
@@ -132,15 +140,17 @@ int StartRoutineEntry(lua_State* L) {
   if (!r) return luaL_error(L, "StartRoutine: the routines are closed");
   luaL_checktype(L, 1, LUA_TFUNCTION);
   int n = lua_gettop(L);
-  lua_State* co = lua_newthread(L);  // at n + 1
-  for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
-  lua_xmove(L, co, n);
+  lua_State* co = lua_newthread(L);
+  // The function and its arguments move over whole, however many there are.
+  if (!lua_checkstack(co, n + 1)) return luaL_error(L, "StartRoutine: too many arguments (%d)", n - 1);
+  lua_insert(L, 1);
+  lua_xmove(L, co, n);  // leaves the thread alone at 1
   lua_pushvalue(L, lua_upvalueindex(2));
-  lua_pushvalue(L, n + 1);
+  lua_pushvalue(L, 1);
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  lua_pushvalue(L, n + 1);
+  lua_pushvalue(L, 1);
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   bool started = false;
   if (!GuardedStart(L, r, co, ref, n - 1, started)) {
@@ -148,7 +158,7 @@ int StartRoutineEntry(lua_State* L) {
     return lua_error(L);
   }
   if (!started) lua_pushnil(L);
-  else lua_pushvalue(L, n + 1);
+  else lua_pushvalue(L, 1);
   return 1;
 }
 

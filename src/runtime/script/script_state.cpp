@@ -847,28 +847,27 @@ void ScriptState::PushRef(lua_State* L, const ObjectRef& ref) {
 // ---- running and looking up --------------------------------------------------
 
 void ScriptState::DoString(std::string_view code, std::string_view chunk_name) {
-  lua_State* L = L_;
-  int base = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, link_->traceback_ref);
+  LuaCall call(*link_, chunk_name);
+  if (!call) return;
   std::string name(chunk_name);
-  if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0 || lua_pcall(L, 0, 0, base + 1) != 0) {
-    std::string msg = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-    lua_settop(L, base);
-    throw ScriptError(msg);
+  if (luaL_loadbuffer(L_, code.data(), code.size(), name.c_str()) != 0) {
+    const char* msg = lua_tostring(L_, -1);
+    throw ScriptError(msg ? msg : "(error object is not a string)");
   }
-  lua_settop(L, base);
+  call.Run(0);
 }
 
 ScriptFunction ScriptState::Lookup(std::string_view dotted, int want_type) {
-  ReleasePending();
-  lua_State* L = L_;
-  int base = lua_gettop(L);
-  lua_pushcfunction(L, LookupEntry);
-  lua_pushlstring(L, dotted.data(), dotted.size());
-  ScriptFunction out;
-  if (lua_pcall(L, 1, 1, 0) == 0 && lua_type(L, -1) == want_type) out = ScriptFunction(L, -1);
-  lua_settop(L, base);
-  return out;
+  LuaCall call(*link_, dotted);
+  if (!call) return {};
+  lua_pushcfunction(L_, LookupEntry);
+  lua_pushlstring(L_, dotted.data(), dotted.size());
+  try {
+    call.Run(1);
+  } catch (const ScriptError&) {
+    return {};  // a class table raised on a missing member: not found
+  }
+  return lua_type(L_, -1) == want_type ? ScriptFunction(L_, -1) : ScriptFunction();
 }
 
 ScriptFunction ScriptState::GetFunction(std::string_view dotted) { return Lookup(dotted, LUA_TFUNCTION); }
@@ -885,25 +884,14 @@ ScriptTable ScriptState::GetTable(std::string_view dotted) {
 std::optional<std::vector<Value>> ScriptState::CallFunction(std::string_view dotted, std::span<const Value> args) {
   ScriptFunction fn = GetFunction(dotted);
   if (!fn) return std::nullopt;
-  lua_State* L = L_;
-  int base = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, link_->traceback_ref);
-  fn.Push(L);
-  try {
-    for (const Value& v : args) PushValue(L, v);
-  } catch (...) {
-    lua_settop(L, base);
-    throw;
-  }
-  if (lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, base + 1) != 0) {
-    std::string msg = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-    lua_settop(L, base);
-    throw ScriptError(msg);
-  }
-  std::vector<Value> out;
-  for (int i = base + 2; i <= lua_gettop(L); ++i) out.push_back(ToValue(L, i));
-  lua_settop(L, base);
-  return out;
+  LuaCall call(*link_, dotted);
+  if (!call) return std::nullopt;
+  call.Reserve(static_cast<int>(args.size()) + 1);
+  fn.Push(L_);
+  for (const Value& v : args) PushValue(L_, v);
+  call.Run(LUA_MULTRET);
+  std::optional<std::vector<Value>> out = call.Results();
+  return out ? std::move(out) : std::vector<Value>{};
 }
 
 void ScriptState::ReleasePending() {

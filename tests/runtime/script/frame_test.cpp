@@ -91,6 +91,10 @@ TEST_F(FrameTest, RoutinesWaitOnTheFramePump) {
        {"l e", "l e l"}},
       {"fixed update", "StartRoutine(function() WaitForFixedUpdate() mark('x') end)", {"x"}},
       {"stop", "r = StartRoutine(function() YieldFrame() mark('no') end) StopRoutine(r)", {"", ""}},
+      {"thousands of arguments",
+       "local t = {} for i = 1, 5000 do t[i] = i end "
+       "StartRoutine(function(...) mark(select('#', ...) .. ':' .. select(5000, ...)) end, unpack(t))",
+       {"5000:5000"}},
       {"a routine that ends at once gives nil", "mark(tostring(StartRoutine(function() end)))", {"nil"}},
       {"plain coroutine.yield waits a frame",
        "StartRoutine(function() coroutine.yield() mark('y') end)", {"y"}},

@@ -20,6 +20,40 @@ TEST_F(ReferenceTest, ScriptFunctionCallsWithTypedArgumentsAndCollectsResults) {
   EXPECT_FALSE(state->GetFunction("Nothing").CallCollect().has_value()) << "no results gives nullopt";
 }
 
+// Each call makes room for what it passes: more than the interpreter can
+// hold is a clear error, never a corrupted stack.
+TEST_F(ReferenceTest, CallsGrowTheStackForTheirArguments) {
+  ASSERT_EQ(Run("function Count(...) return select('#', ...) end"), "");
+  lua_State* L = state->L();
+  int depth = lua_gettop(L);
+  for (int n : {100, 5000}) {
+    std::vector<Value> args(n, Value(1.0));
+    auto out = state->CallFunction("Count", args);
+    ASSERT_TRUE(out.has_value()) << n;
+    EXPECT_EQ(out->front().get<double>(), n);
+    state->GetFunction("Count").CallValues(nullptr, args);
+  }
+  std::vector<Value> too_many(100000, Value(1.0));
+  try {
+    state->CallFunction("Count", too_many);
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("stack overflow"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(state->GetFunction("Count").CallValues(nullptr, too_many), ScriptError);
+  EXPECT_EQ(lua_gettop(L), depth);
+  ASSERT_EQ(Run("function Nest(t) local n = 0 while type(t) == 'table' do n = n + 1 t = t[1] end return n end"), "");
+  Value nested(1.0);
+  for (int i = 0; i < 300; ++i) {
+    TypedArray a;
+    a.items.push_back(nested);
+    nested = Value(std::move(a));
+  }
+  auto depth_out = state->CallFunction("Nest", std::vector<Value>{nested});
+  ASSERT_TRUE(depth_out.has_value());
+  EXPECT_EQ(depth_out->front().get<double>(), 300);
+}
+
 TEST_F(ReferenceTest, ScriptErrorsReachNativeCodeWithATraceback) {
   ASSERT_EQ(Run("function Boom() local t = nil return t.x end"), "");
   ScriptFunction boom = state->GetFunction("Boom");
