@@ -23,11 +23,25 @@ TEST_F(AppConstTest, ResetFollowsTheModuleButInPackGameNameKeepsHall) {
   EXPECT_EQ(AppInfo::Get().InPackGameName, std::vector<std::string>{"Hall"});
 }
 
-TEST_F(AppConstTest, WritesAreSeenByLaterReaders) {
-  AppConst::Get().splashMode = 2;
+TEST_F(AppConstTest, ResetRecomputesOnlyTheGamePathAndKeepsEveryWrite) {
+  // What start-up and scripts have written must outlive a module load.
+  auto& c = AppConst::Get();
+  c.splashMode = 2;
+  c.LuaBundleMode = false;
+  c.FrameworkRoot = "/elsewhere/Hestrel";
   AppInfo::Get().ChannelID = "30001";
+  AppInfo::Get().moduleName = "Dice";
+  AppConst::Reset();
   EXPECT_EQ(AppConst::Get().splashMode, 2);
+  EXPECT_FALSE(AppConst::Get().LuaBundleMode);
+  EXPECT_EQ(AppConst::Get().FrameworkRoot, "/elsewhere/Hestrel");
+  EXPECT_EQ(AppConst::Get().GamePath, Application::dataPath() + "/_GameModule/Dice");
   EXPECT_EQ(AppInfo::Get().ChannelID, "30001");
+}
+
+TEST_F(AppConstTest, FirstUseTakesTheModuleNameOfThatMoment) {
+  AppInfo::Get().moduleName = "Fish";  // before AppConst's first use
+  EXPECT_EQ(AppConst::Get().GamePath, Application::dataPath() + "/_GameModule/Fish");
 }
 
 TEST(AppInfo, VersionReadsTwelveThirtyFour) { EXPECT_EQ(AppInfo::FullVersion(), "12.34"); }

@@ -66,10 +66,58 @@ TEST_F(MessageCenterTest, CallRunsTheGivenHandlerWithItsArguments) {
   MessageCenter::DealMessage();
   EXPECT_EQ(seen, std::vector<std::string>{"called:5"});
 
-  // A new "Call" handler takes over every later Call message.
-  MessageCenter::Register("Call", Recorder("replaced"));
-  MessageCenter::Call(Recorder("never"), {});
-  EXPECT_THROW(MessageCenter::DealMessage(), std::bad_any_cast);  // its a[0] is a handler, not an int
+  // A new "Call" handler takes over every later Call message: it gets the
+  // pair [handler, arguments] and the handler inside is not run.
+  MessageArgs got;
+  MessageCenter::Register("Call", MessageFunc::Native([&](const MessageArgs& a) { got = a; }));
+  auto never = Recorder("never");
+  MessageCenter::Call(never, {6});
+  MessageCenter::DealMessage();
+  EXPECT_EQ(seen, std::vector<std::string>{"called:5"});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::any_cast<MessageFuncRef>(got[0]), never);
+  EXPECT_EQ(std::any_cast<int>(std::any_cast<MessageArgs>(got[1]).at(0)), 6);
+}
+
+TEST_F(MessageCenterTest, HandlersMayRegisterAndDrainAgainWhileTheDrainRuns) {
+  // A drains the rest of the queue from inside, after giving C a new handler
+  // and posting D; B takes its own handler away while it runs.
+  MessageCenter::Register("A", MessageFunc::Native([this](const MessageArgs&) {
+    seen.push_back("a");
+    MessageCenter::Register("C", Recorder("c-new"));
+    MessageCenter::Post("D", {4});
+    MessageCenter::DealMessage();
+    seen.push_back("a-after");
+  }));
+  MessageCenter::Register("B", MessageFunc::Native([this, tag = std::string("b")](const MessageArgs&) {
+    MessageCenter::Register("B", nullptr);  // the running handler must outlive this
+    seen.push_back(tag);
+  }));
+  MessageCenter::Register("C", Recorder("c-old"));
+  MessageCenter::Register("D", Recorder("d"));
+  MessageCenter::Post("A");
+  MessageCenter::Post("B");
+  MessageCenter::Post("C", {3});
+  MessageCenter::DealMessage();
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c-new:3", "d:4", "a-after"}));
+  EXPECT_EQ(MessageCenter::PendingCount(), 0u);
+
+  MessageCenter::Post("B");  // silenced
+  MessageCenter::DealMessage();
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(MessageCenterTest, AHandlerMayReplaceItsOwnFunctionWhileItRuns) {
+  auto func = std::make_shared<MessageFunc>();
+  func->csFunc = [this, raw = func.get(), tag = std::string("first")](const MessageArgs&) {
+    raw->csFunc = [this](const MessageArgs&) { seen.push_back("second"); };
+    seen.push_back(tag);  // this closure's own state, after its slot was overwritten
+  };
+  MessageCenter::Register("A", func);
+  MessageCenter::Post("A");
+  MessageCenter::Post("A");
+  MessageCenter::DealMessage();
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(MessageCenterTest, FailingHandlerEndsTheDrainAndTheRestWait) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,22 +50,51 @@ TEST(LogThreaded, EveryLineFromEveryThreadReachesEachListenerOneAtATime) {
 
 TEST(LogThreaded, RemovingAListenerWaitsUntilItIsIdle) {
   Log::SetEcho(false);
-  std::atomic<bool> removed{false};
-  std::atomic<int> late_calls{0};
+  // The listener blocks inside its first call until the test lets it go, so
+  // a removal made meanwhile meets a call that is still running.
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, release = false, returned = false;
+  std::atomic<bool> finished{false};
+  std::atomic<int> calls{0};
   auto id = Log::AddListener([&](LogLevel, std::string_view) {
-    if (removed.load()) late_calls++;
+    if (calls++ > 0) return;
+    std::unique_lock lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    finished = true;
   });
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    while (!stop.load()) Log::Info("tick");
+  std::thread writer([] { Log::Info("held"); });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  bool finished_at_return = false;
+  std::thread remover([&] {
+    Log::RemoveListener(id);
+    finished_at_return = finished.load();
+    std::lock_guard lock(m);
+    returned = true;
+    cv.notify_all();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  Log::RemoveListener(id);
-  removed.store(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  stop.store(true);
+  {
+    // A removal that does not wait comes back at once; give it the chance
+    // before letting the listener go.
+    std::unique_lock lock(m);
+    EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return returned; }))
+        << "RemoveListener returned while the listener was still running";
+    release = true;
+    cv.notify_all();
+  }
+  remover.join();
   writer.join();
-  EXPECT_EQ(late_calls.load(), 0);
+  EXPECT_TRUE(finished_at_return);
+
+  // Removed means never called again.
+  Log::Info("after");
+  std::thread([] { Log::Info("after, elsewhere"); }).join();
+  EXPECT_EQ(calls.load(), 1);
   Log::SetEcho(true);
 }
 
