@@ -3,13 +3,16 @@
 #include <utility>  // before Asio: its coroutine header needs std::exchange
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace hestrel::test {
 
 namespace asio = boost::asio;
+namespace ssl = asio::ssl;
 using asio::ip::tcp;
 
 namespace {
@@ -30,22 +33,44 @@ struct HttpTestServer::Impl {
   tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
   asio::steady_timer lifetime{io};
   std::map<std::string, Reply> routes;
-  std::vector<std::shared_ptr<tcp::socket>> held;  // silent connections, io thread only
+  std::unique_ptr<ssl::context> tls;             // null: plain HTTP
+  std::vector<std::shared_ptr<void>> held;       // silent connections, io thread only
   std::uint16_t port = acceptor.local_endpoint().port();
   std::atomic<int> connections{0};
   std::thread thread;
 
-  struct Connection : std::enable_shared_from_this<Connection> {
+  // One connection over a plain socket or a TLS stream.
+  template <typename Stream>
+  struct Connection : std::enable_shared_from_this<Connection<Stream>> {
+    static constexpr bool kTls = !std::is_same_v<Stream, tcp::socket>;
     Impl& server;
-    tcp::socket socket;
+    Stream stream;
     asio::streambuf request;
     std::string answer;
 
-    Connection(Impl& s, tcp::socket sock) : server(s), socket(std::move(sock)) {}
+    template <typename... StreamArgs>
+    Connection(Impl& s, StreamArgs&&... args) : server(s), stream(std::forward<StreamArgs>(args)...) {}
+
+    tcp::socket& Socket() {
+      if constexpr (kTls) return stream.next_layer();
+      else return stream;
+    }
 
     void Start() {
-      auto self = shared_from_this();
-      asio::async_read_until(socket, request, "\r\n\r\n", [self](boost::system::error_code ec, std::size_t) {
+      auto self = this->shared_from_this();
+      if constexpr (kTls) {
+        stream.async_handshake(ssl::stream_base::server, [self](boost::system::error_code ec) {
+          if (ec) return;  // the client refused us, or we it
+          self->Read();
+        });
+      } else {
+        Read();
+      }
+    }
+
+    void Read() {
+      auto self = this->shared_from_this();
+      asio::async_read_until(stream, request, "\r\n\r\n", [self](boost::system::error_code ec, std::size_t) {
         if (!ec) self->Answer();
       });
     }
@@ -57,17 +82,25 @@ struct HttpTestServer::Impl {
       const auto it = server.routes.find(path);
       const Reply reply = it != server.routes.end() ? it->second : Reply{404, "", false};
       if (reply.silent) {
-        server.held.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+        server.held.push_back(this->shared_from_this());
         return;
       }
       answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
                "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                reply.body;
-      auto self = shared_from_this();
-      asio::async_write(socket, asio::buffer(answer), [self](boost::system::error_code, std::size_t) {
-        boost::system::error_code ignored;
-        self->socket.shutdown(tcp::socket::shutdown_both, ignored);
+      auto self = this->shared_from_this();
+      asio::async_write(stream, asio::buffer(answer), [self](boost::system::error_code, std::size_t) {
+        if constexpr (kTls) {
+          self->stream.async_shutdown([self](boost::system::error_code) { self->Close(); });
+        } else {
+          self->Close();
+        }
       });
+    }
+
+    void Close() {
+      boost::system::error_code ignored;
+      Socket().shutdown(tcp::socket::shutdown_both, ignored);
     }
   };
 
@@ -75,21 +108,38 @@ struct HttpTestServer::Impl {
     acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
       if (ec) return;
       ++connections;
-      std::make_shared<Connection>(*this, std::move(socket))->Start();
+      if (tls) {
+        std::make_shared<Connection<ssl::stream<tcp::socket>>>(*this, std::move(socket), *tls)->Start();
+      } else {
+        std::make_shared<Connection<tcp::socket>>(*this, std::move(socket))->Start();
+      }
       Accept();
     });
+  }
+
+  void Run(std::chrono::seconds life) {
+    Accept();
+    lifetime.expires_after(life);
+    lifetime.async_wait([this](boost::system::error_code ec) {
+      if (!ec) io.stop();
+    });
+    thread = std::thread([this] { io.run(); });
   }
 };
 
 HttpTestServer::HttpTestServer(std::map<std::string, Reply> routes, std::chrono::seconds lifetime)
     : impl_(std::make_unique<Impl>()) {
   impl_->routes = std::move(routes);
-  impl_->Accept();
-  impl_->lifetime.expires_after(lifetime);
-  impl_->lifetime.async_wait([impl = impl_.get()](boost::system::error_code ec) {
-    if (!ec) impl->io.stop();
-  });
-  impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+  impl_->Run(lifetime);
+}
+
+HttpTestServer::HttpTestServer(std::map<std::string, Reply> routes, Tls tls, std::chrono::seconds lifetime)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->routes = std::move(routes);
+  impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+  impl_->tls->use_certificate_chain(asio::buffer(tls.certificatePem));
+  impl_->tls->use_private_key(asio::buffer(tls.keyPem), ssl::context::pem);
+  impl_->Run(lifetime);
 }
 
 HttpTestServer::~HttpTestServer() {
@@ -100,7 +150,7 @@ HttpTestServer::~HttpTestServer() {
 std::uint16_t HttpTestServer::Port() const { return impl_->port; }
 
 std::string HttpTestServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(Port()) + std::string(path);
+  return (impl_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(Port()) + std::string(path);
 }
 
 int HttpTestServer::Connections() const { return impl_->connections.load(); }

@@ -2,7 +2,8 @@
 
 // A loopback HTTP server for the web client tests: 127.0.0.1 only, one io
 // thread of its own, answers GETs from a table of paths and stops by itself
-// after its lifetime even when a test forgets it.
+// after its lifetime even when a test forgets it. Given a certificate and its
+// key (see test_certificate.h) it speaks HTTPS instead.
 
 #include <atomic>
 #include <chrono>
@@ -22,15 +23,22 @@ class HttpTestServer {
     bool silent = false;  // read the request, then hold the connection open unanswered
   };
 
+  struct Tls {
+    std::string certificatePem;  // the chain the server presents, its own first
+    std::string keyPem;
+  };
+
   // Paths not in `routes` get a 404 with an empty body.
   explicit HttpTestServer(std::map<std::string, Reply> routes,
                           std::chrono::seconds lifetime = std::chrono::seconds(60));
+  HttpTestServer(std::map<std::string, Reply> routes, Tls tls,
+                 std::chrono::seconds lifetime = std::chrono::seconds(60));
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   std::uint16_t Port() const;
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" + path ("https://" with TLS).
   std::string Url(std::string_view path) const;
   int Connections() const;  // accepted so far
 

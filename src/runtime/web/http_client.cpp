@@ -54,6 +54,7 @@ bool Setup(Transfer& t, const std::string& url, const HttpClient::Options& o, st
   set(CURLOPT_MAXREDIRS, 10L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!o.caFile.empty()) set(CURLOPT_CAINFO, o.caFile.c_str());
   set(CURLOPT_NOSIGNAL, 1L);  // no SIGALRM timeouts: we are not the main thread
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout.count()));

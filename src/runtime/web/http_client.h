@@ -34,6 +34,7 @@ class HttpClient {
   struct Options {
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds timeout{30000};  // the whole transfer
+    std::string caFile{};  // PEM bundle of the authorities to trust in place of the system bundle; empty: the system bundle
   };
   using Done = std::function<void(HttpResponse)>;
 

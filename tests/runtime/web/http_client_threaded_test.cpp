@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/test_certificate.h"
 
 namespace hestrel::web {
 namespace {
@@ -94,7 +97,10 @@ TEST_F(HttpClientTest, EachGetReportsOnceOffTheCallingThread) {
     HttpClient client;
     for (std::size_t i = 0; i < cases.size(); ++i) client.Get(cases[i].url, results.Expect(i));
     ASSERT_TRUE(results.WaitAll());
-    std::this_thread::sleep_for(50ms);  // room for a wrongful second report
+    // The worker takes requests in order: once a GET queued after all of
+    // these has reported, any second report of theirs has come too.
+    client.Get(server_.Url("/ok"), results.Expect(cases.size()));
+    ASSERT_TRUE(results.WaitAll());
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].url);
@@ -107,8 +113,9 @@ TEST_F(HttpClientTest, EachGetReportsOnceOffTheCallingThread) {
     if (cases[i].error.empty()) EXPECT_EQ("", slot.response.error);
     else EXPECT_THAT(slot.response.error, HasSubstr(cases[i].error));
   }
-  // The ftp address never reached the server: every connection was one of the http cases.
-  EXPECT_EQ(4, server_.Connections());
+  // The ftp address never reached the server: every connection was one of
+  // the http cases or the last GET.
+  EXPECT_EQ(5, server_.Connections());
 }
 
 TEST_F(HttpClientTest, ASilentServerTimesOut) {
@@ -131,6 +138,50 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsTransfersUnreported) {
     ASSERT_EQ(1, server_.Connections());
   }
   EXPECT_EQ(0, results.Get(0).calls);
+}
+
+// HTTPS against a loopback server whose certificate the test makes: the
+// client speaks only to a peer that an authority it trusts vouches for under
+// the very host name it asked for.
+TEST(HttpClientTls, VerifiesThePeerAndItsHostName) {
+  struct Case {
+    std::string name;
+    std::string certificateNames;
+    bool trustAuthority;  // give the client the test authority
+    bool ok;
+    std::string error;  // a part of the message
+  };
+  const std::vector<Case> cases = {
+      {"trusted", "IP:127.0.0.1,DNS:localhost", true, true, ""},
+      {"untrusted", "IP:127.0.0.1,DNS:localhost", false, false, "unable to get local issuer certificate"},
+      {"wrong host name", "DNS:elsewhere.test", true, false, "target host name '127.0.0.1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TestCertificate cert = test::MakeTestCertificate(c.certificateNames);
+    test::TempDir dir;
+    const std::string authority = (dir / "authority.pem").string();
+    std::ofstream(authority) << cert.authorityPem;
+    test::HttpTestServer server({{"/ok", {200, kBody}}}, {cert.certificatePem, cert.keyPem});
+
+    Results results;
+    HttpClient::Options options;
+    if (c.trustAuthority) options.caFile = authority;
+    HttpClient client(options);
+    client.Get(server.Url("/ok"), results.Expect(0));
+    ASSERT_TRUE(results.WaitAll());
+    const auto slot = results.Get(0);
+    EXPECT_EQ(c.ok, slot.response.ok) << slot.response.error;
+    if (c.ok) {
+      EXPECT_EQ(kBody, slot.response.body);
+      EXPECT_EQ(200, slot.response.status);
+    } else {
+      EXPECT_EQ(0, slot.response.status);
+      EXPECT_EQ("", slot.response.body);
+      EXPECT_THAT(slot.response.error, HasSubstr(c.error));
+    }
+    EXPECT_EQ(1, server.Connections());
+  }
 }
 
 }  // namespace
