@@ -47,7 +47,7 @@ void OnResetImageInUserPath::Start() {
   }
   if (auto* image = Target->GetComponent<RawImage>()) image->texture = texture;
   if (auto* rect = Target->GetComponent<RectTransform>())
-    rect->sizeDelta = Vector2(static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+    rect->set_sizeDelta(Vector2(static_cast<float>(texture->width()), static_cast<float>(texture->height())));
 }
 
 }  // namespace hestrel

@@ -137,8 +137,8 @@ TEST_F(SceneManagerTest, ADownloadedLoadingPictureReplacesThePackagedOne) {
     if (c.with_target) reset->Target = target;
     frames.Frame();
     ASSERT_EQ(target->transform(), rect);
-    EXPECT_FLOAT_EQ(rect->sizeDelta.x, c.width);
-    EXPECT_FLOAT_EQ(rect->sizeDelta.y, c.height);
+    EXPECT_FLOAT_EQ(rect->sizeDelta().x, c.width);
+    EXPECT_FLOAT_EQ(rect->sizeDelta().y, c.height);
     EXPECT_EQ(image->texture != nullptr, c.width == 64);
     if (image->texture) {
       EXPECT_EQ(image->texture->width(), 64);

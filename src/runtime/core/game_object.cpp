@@ -146,13 +146,15 @@ void GameObject::BroadcastMessage(std::string_view message, const std::any& arg,
     detail::ReportError(fmt::format("BroadcastMessage {} has no receiver!", message));
 }
 
-void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t) {
+void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, bool keep_placement) {
   Transform* old = go->transform_;
   t->game_object_ = go;
-  t->local_position_ = old->local_position_;
-  t->local_rotation_ = old->local_rotation_;
-  t->local_scale_ = old->local_scale_;
   t->parent_ = old->parent_;
+  if (keep_placement) {
+    t->local_rotation_ = old->local_rotation_;
+    t->local_scale_ = old->local_scale_;
+    t->set_localPosition(old->localPosition());
+  }
   if (old->parent_)
     for (Transform*& sibling : old->parent_->children_)
       if (sibling == old) sibling = t.get();
@@ -243,7 +245,7 @@ GameObject* World::Copy(const GameObject* original, Transform* parent, bool worl
       detail::Guarded(fmt::format("{}.Clone", st->TypeName()), [&] { c = st->Clone(); });
       if (auto* ct = dynamic_cast<Transform*>(c.get())) {
         c.release();
-        ReplaceTransform(go, std::unique_ptr<Transform>(ct));
+        ReplaceTransform(go, std::unique_ptr<Transform>(ct), false);  // the copy has its own placement
       } else {
         detail::ReportError(fmt::format("Instantiate: the {} of '{}' can't be copied; the copy gets a Transform",
                                         st->TypeName(), src->name()));
@@ -296,7 +298,7 @@ GameObject* World::Copy(const GameObject* original, Transform* parent, bool worl
   const Transform* ot = original->transform_;
   Transform* rt = root->transform_;
   if (!parent) {
-    rt->local_position_ = ot->position();
+    rt->set_localPosition(ot->position());
     rt->local_rotation_ = ot->rotation();
     rt->local_scale_ = ot->lossyScale();
   } else {

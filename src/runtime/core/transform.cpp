@@ -118,16 +118,16 @@ void Transform::DetachChildren() {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-  Matrix4x4 local = Matrix4x4::TRS(local_position_, local_rotation_, local_scale_);
+  Matrix4x4 local = Matrix4x4::TRS(localPosition(), local_rotation_, local_scale_);
   return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
 Vector3 Transform::position() const {
-  return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(local_position_) : local_position_;
+  return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition()) : localPosition();
 }
 
 void Transform::set_position(const Vector3& p) {
-  local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  set_localPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 Quaternion Transform::rotation() const {

@@ -38,8 +38,8 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void DetachChildren();
 
-  Vector3 localPosition() const { return local_position_; }
-  void set_localPosition(const Vector3& p) { local_position_ = p; }
+  Vector3 localPosition() const { return ReadLocalPosition(); }
+  void set_localPosition(const Vector3& p) { WriteLocalPosition(p); }
   Quaternion localRotation() const { return local_rotation_; }
   void set_localRotation(const Quaternion& q) { local_rotation_ = q.normalized(); }
   Vector3 localEulerAngles() const { return local_rotation_.eulerAngles(); }
@@ -75,6 +75,10 @@ class Transform : public Component {
 
  protected:
   Transform() = default;
+  // A subclass that places itself from values of its own (the rect
+  // transform's anchored position) answers and takes the local position here.
+  virtual Vector3 ReadLocalPosition() const { return local_position_; }
+  virtual void WriteLocalPosition(const Vector3& p) { local_position_ = p; }
   // Copies the local placement; the copy has no parent and no children.
   Transform(const Transform& other)
       : Component(other),

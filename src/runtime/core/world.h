@@ -107,7 +107,9 @@ class World {
   // --- used by GameObject, Behaviour and the routine awaiters ---
   GameObject* NewGameObject(std::string name);
   void Attach(GameObject* go, std::unique_ptr<Component> c);
-  void ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t);
+  // Puts `t` in the object's plain transform's place, keeping parent and
+  // children; with `keep_placement` it also takes the old local placement.
+  void ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, bool keep_placement = true);
   void RefreshActive(GameObject* root);
   void ScheduleDestroy(Object* obj, double delay);
   void DestroyNow(Object* obj);
