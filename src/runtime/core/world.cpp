@@ -429,9 +429,11 @@ void World::Step(double unscaled_dt) {
   RunStarts();
   RunFixedSteps();
   RunPhase<kUpdate>();
+  RunHooks(FramePhase::Update);
   RunInvokes();
   ResumeRoutines(Pass::Update);
   RunPhase<kLateUpdate>();
+  RunHooks(FramePhase::LateUpdate);
   RunPhase<kOnGUI>();
   end_of_frame_reached_ = true;
   ResumeRoutines(Pass::EndOfFrame);

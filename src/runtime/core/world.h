@@ -45,8 +45,10 @@ struct FrameTime {
 
 // Where frame hooks run: at the start of a frame, after the FixedUpdate
 // callbacks of each fixed step (physics steps there, before routines waiting
-// for the fixed update resume), and at the end of a frame.
-enum class FramePhase { BeginFrame, FixedStep, EndFrame };
+// for the fixed update resume), after the Update callbacks, after the
+// LateUpdate callbacks (the tween library runs in these three), and at the
+// end of a frame.
+enum class FramePhase { BeginFrame, FixedStep, Update, LateUpdate, EndFrame };
 
 class World {
  public:
