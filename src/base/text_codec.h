@@ -6,16 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/unicode.h"
+
 // Byte-level text helpers shared by the Util codecs.
 namespace hestrel::text {
 
-// UTF-8 with every invalid sequence replaced by U+FFFD (one per maximal
-// invalid subpart, as the standard decoders do).
-std::string SanitizeUtf8(std::string_view bytes);
-// UTF-16 code units of a UTF-8 text (invalid sequences read as U+FFFD).
-std::u16string Utf8ToUtf16(std::string_view utf8);
-// UTF-8 of UTF-16 units; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view units);
+// The UTF-8 and UTF-16 conversions live with the runtime's text code.
+using unicode::SanitizeUtf8;
+using unicode::Utf16ToUtf8;
+using unicode::Utf8ToUtf16;
 
 std::vector<std::uint8_t> Utf16Le(std::u16string_view units);
 std::u16string FromUtf16Le(std::span<const std::uint8_t> bytes);

@@ -15,6 +15,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/preferences.h"
 #include "runtime/core/world.h"
+#include "runtime/toolkit/software_renderer.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   std::int64_t frames = -1;
   double seconds = -1;
   double fixed_step = 0.02;
+  std::string screenshot;
   app.add_option("--packaged", packaged, "folder of packaged resources, read-only (must exist)")
       ->required()
       ->check(CLI::ExistingDirectory);
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", seconds, "stop after S seconds of unscaled frame time (default: no limit)")->check(CLI::PositiveNumber);
   app.add_option("--fixed-step", fixed_step, "fixed update step in seconds (default 0.02)")
       ->check(CLI::PositiveNumber);
+  app.add_option("--screenshot", screenshot, "write a PNG of the screen, as drawn at the end of the run, to PATH");
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
@@ -64,8 +67,12 @@ int main(int argc, char** argv) {
   world.LoadScene(hestrel::kStartSceneName);
 
   std::int64_t ran = hestrel::RunRealTime(world, {frames, seconds});
+  int status = 0;
+  if (!screenshot.empty() &&
+      !hestrel::SoftwareRenderer::WritePng(*hestrel::SoftwareRenderer::RenderScreen(), screenshot))
+    status = 1;
   world.Shutdown();
   hestrel::PlayerPrefs::Save();  // settings outlive the run, as on a phone
   hestrel::Log::Info(fmt::format("hestrel: {} frames, {:.2f} s", ran, world.time().unscaled_time));
-  return 0;
+  return status;
 }

@@ -47,7 +47,8 @@ class AndroidSDKManager : public Behaviour {
   std::string clipboard_;
 };
 
-// The screenshot service component: writes a PNG of the (blank, headless) screen.
+// The screenshot service component: writes a PNG of the software renderer's
+// picture of the screen.
 class CaptureScreenUtil : public Behaviour {
  public:
   using Callback = std::function<void()>;
