@@ -21,7 +21,9 @@ Tween::Tween(float duration)
 // --- settings ---
 
 Tween& Tween::SetEase(Ease ease) {
-  if (!killed_) ease_ = IsEase(static_cast<int>(ease)) ? ease : Ease::Linear;
+  if (killed_) return *this;
+  if (ease == Ease::Unset) ease = Tweens::defaults().ease;
+  ease_ = IsEase(static_cast<int>(ease)) ? ease : Ease::Linear;
   return *this;
 }
 
@@ -160,8 +162,9 @@ void Tween::EnsureStartup() {
 }
 
 void Tween::Fire(TweenEvent kind) {
+  if (!callbacks_[static_cast<int>(kind)]) return;
   auto fn = callbacks_[static_cast<int>(kind)];  // it may replace itself or kill the tween
-  if (fn) detail::Guarded("tween callback", fn);
+  detail::Guarded("tween callback", fn);
 }
 
 void Tween::Step(double dt) {

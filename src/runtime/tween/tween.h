@@ -34,6 +34,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& operator=(const Tween&) = delete;
 
   // --- settings (ignored once killed) ---
+  // Unset takes the library's default ease.
   Tween& SetEase(Ease ease);
   Tween& SetEase(Ease ease, const EaseShape& shape);
   Tween& SetDelay(float seconds);
@@ -61,6 +62,12 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Killed (completed first when asked): it leaves the library, fires its
   // kill callback and lets go of its callbacks.
   void Kill(bool complete = false);
+  // Killed without a callback: how the library drops the tweens of a world
+  // that ended.
+  void Discard() { KillQuietly(); }
+  // A from-tween runs from its end value back to the current one; only value
+  // tweens have one, before they start.
+  virtual Tween& From() { return *this; }
   // To `seconds` of its time line (loops included, delay skipped), then
   // playing or paused as asked.
   void Goto(float seconds, bool and_play = false);

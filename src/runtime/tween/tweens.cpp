@@ -11,6 +11,10 @@ namespace hestrel {
 namespace {
 
 struct Library {
+  // What the tweens' callbacks hold (handles, script functions) goes with them.
+  ~Library() {
+    for (auto& t : live) t->Discard();
+  }
   std::vector<std::shared_ptr<Tween>> live;
   World* world = nullptr;
   // Held by the world's frame hooks: it expires with that world, so a new
@@ -24,10 +28,12 @@ Library& Lib() {
   return lib;
 }
 
+// The world that ran them is gone: so are the objects their callbacks knew.
 void Drop(Library& lib) {
+  if (lib.passes > 0) return;  // not under a running pass
   auto old = std::move(lib.live);
   lib.live.clear();
-  for (auto& t : old) t->Kill();
+  for (auto& t : old) t->Discard();
 }
 
 // Follows the current world: the tweens of an earlier one are killed and the
@@ -144,9 +150,9 @@ void Tweens::Update(UpdateType type, double delta, double unscaled_delta) {
   // Tweens added during the pass are appended and wait for the next pass.
   const std::size_t n = lib.live.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // The list keeps it until the pass ends, even when a callback kills it.
     Tween* t = lib.live[i].get();
-    if (!Listed(lib.live[i]) || t->update_type() != type) continue;
-    auto keep = lib.live[i];  // a callback may kill it and drop the library's copy
+    if (!t->active() || t->IsNested() || t->update_type() != type) continue;
     detail::Guarded("tween", [&] { t->Step(t->ignore_time_scale() ? unscaled_delta : delta); });
   }
   if (--lib.passes == 0) std::erase_if(lib.live, [](const auto& t) { return !Listed(t); });

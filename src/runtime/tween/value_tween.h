@@ -42,7 +42,7 @@ class ValueTween : public Tween {
 
   // Runs from the end value back to the current one; shows the end value at
   // once. Only before the tween starts.
-  ValueTween& From() {
+  ValueTween& From() override {
     if (!active() || started() || from_) return *this;
     if (TargetGone()) return *this;
     Capture();

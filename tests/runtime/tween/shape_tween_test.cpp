@@ -9,7 +9,7 @@
 #include "runtime/tween/path_tween.h"
 #include "runtime/tween/shake_tween.h"
 #include "runtime/tween/transform_tweens.h"
-#include "tween_fixture.h"
+#include "support/tween_fixture.h"
 
 namespace hestrel {
 namespace {

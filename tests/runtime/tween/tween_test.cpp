@@ -10,7 +10,7 @@
 #include "runtime/core/transform.h"
 #include "runtime/tween/sequence.h"
 #include "runtime/tween/transform_tweens.h"
-#include "tween_fixture.h"
+#include "support/tween_fixture.h"
 
 namespace hestrel {
 namespace {
