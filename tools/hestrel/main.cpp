@@ -16,6 +16,7 @@
 #include "runtime/core/preferences.h"
 #include "runtime/core/world.h"
 #include "runtime/toolkit/software_renderer.h"
+#include "ui/ui_classes.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   world.AddFrameHook(hestrel::FramePhase::BeginFrame, [&world] {
     if (g_stop) world.RequestQuit();
   });
+  hestrel::AddUiClassRegistrations();  // before the start scene wakes the script host
   hestrel::RegisterStartScenes(world);
   world.LoadScene(hestrel::kStartSceneName);
 

@@ -1,0 +1,14 @@
+#include "ui/ui_classes.h"
+
+#include "script_host/exported_classes.h"
+#include "ui/action_manager_bindings.h"
+#include "ui/tween_handle_bindings.h"
+
+namespace hestrel {
+
+void AddUiClassRegistrations() {
+  AddClassRegistration(RegisterTweenHandleBindings);
+  AddClassRegistration(RegisterActionManagerBindings);
+}
+
+}  // namespace hestrel

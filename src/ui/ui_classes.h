@@ -1,0 +1,9 @@
+#pragma once
+
+namespace hestrel {
+
+// Adds the script bindings of this folder to the exported classes; call it
+// before the script host's object wakes up.
+void AddUiClassRegistrations();
+
+}  // namespace hestrel

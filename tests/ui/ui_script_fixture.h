@@ -1,0 +1,72 @@
+#pragma once
+
+// A world with the tween library at its defaults and a script state bound to
+// the engine classes and this folder's classes, with the routine globals on
+// a host object. `InEach` runs a chunk as a script author would: from the
+// main chunk, from a plain coroutine and from a routine.
+
+#include <string>
+
+#include "runtime/core/game_object.h"
+#include "runtime/script/engine_bindings.h"
+#include "runtime/script/script_routines.h"
+#include "runtime/toolkit/camera.h"
+#include "runtime/toolkit/graphic.h"
+#include "runtime/toolkit/image.h"
+#include "support/script_test.h"
+#include "support/tween_fixture.h"
+#include "ui/action_manager_bindings.h"
+#include "ui/tween_handle_bindings.h"
+
+namespace hestrel::test {
+
+class RoutineHost : public Behaviour {};
+
+enum class Caller { MainChunk, Coroutine, Routine };
+inline const char* Name(Caller c) {
+  return c == Caller::MainChunk ? "main chunk" : c == Caller::Coroutine ? "coroutine" : "routine";
+}
+inline constexpr Caller kCallers[] = {Caller::MainChunk, Caller::Coroutine, Caller::Routine};
+
+class UiScriptTest : public ScriptTest<TweenTest> {
+ protected:
+  void SetUp() override {
+    frames.set_step(0.25);
+    script::RegisterEngineBindings(registry_);
+    // The toolkit classes these members take, as far as the tests need them.
+    registry_.Class<Camera>("Engine.Camera").Base<Behaviour>().StaticProperty("main", [] { return Camera::main(); });
+    registry_.Class<Image>("Engine.UI.Image").Base<Behaviour>();
+    RegisterTweenHandleBindings(registry_);
+    RegisterActionManagerBindings(registry_);
+    BindScript();
+    host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
+    routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
+    ASSERT_EQ(Run(kLuaCheck), "");
+    ASSERT_EQ(Run("T = Hestrel.TweenHandle V = Engine.Vector3 function find(n) return Engine.GameObject.Find(n).transform end"),
+              "");
+  }
+  void TearDown() override {
+    routines_.reset();
+    Tweens::KillAll();  // lets go of the script functions before the state closes
+    ScriptTest::TearDown();
+  }
+
+  // The chunk run by `caller`; "" or the error.
+  std::string RunAs(Caller caller, const std::string& chunk) {
+    switch (caller) {
+      case Caller::MainChunk: return Run(chunk);
+      case Caller::Coroutine:
+        return Run("local ok, err = coroutine.resume(coroutine.create(function() " + chunk +
+                   "\n end)) if not ok then error(err, 0) end");
+      case Caller::Routine:
+        return Run("routine_error = nil StartRoutine(function() local ok, err = pcall(function() " + chunk +
+                   "\n end) if not ok then routine_error = err end end) if routine_error then error(routine_error, 0) end");
+    }
+    return "?";
+  }
+
+  RoutineHost* host_ = nullptr;
+  std::unique_ptr<script::ScriptRoutines> routines_;
+};
+
+}  // namespace hestrel::test
