@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,33 @@ TEST(MessageCenterThreaded, RegisterAndPostFromAnyThread) {
   MessageCenter::DealMessage();
   ASSERT_EQ(got.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
+  MessageCenter::ResetForTest();
+}
+
+TEST(MessageCenterThreaded, AHandlerMayWaitOnAnotherThreadThatPostsAndRegisters) {
+  // Handlers run with the lock released: a worker that the handler waits for
+  // gets through Post and Register at once.
+  MessageCenter::ResetForTest();
+  std::thread worker;
+  bool worker_done_in_time = false;
+  std::vector<int> got;
+  MessageCenter::Register("Extract", MessageFunc::Native([&](const MessageArgs&) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    worker = std::thread([&, done = std::move(done)]() mutable {
+      MessageCenter::Register("Download", MessageFunc::Native([&](const MessageArgs& a) {
+        got.push_back(std::any_cast<int>(a.at(0)));
+      }));
+      MessageCenter::Post("Download", {5});
+      done.set_value();
+    });
+    worker_done_in_time = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }));
+  MessageCenter::Post("Extract");
+  MessageCenter::DealMessage();
+  worker.join();
+  EXPECT_TRUE(worker_done_in_time) << "the worker was blocked while the handler ran";
+  EXPECT_EQ(got, std::vector<int>{5});  // posted during the drain, handled in it
   MessageCenter::ResetForTest();
 }
 
