@@ -69,6 +69,39 @@ TEST_F(ReferenceTest, ScriptErrorsReachNativeCodeWithATraceback) {
   EXPECT_EQ(lua_gettop(state->L()), 0) << "the stack is left clean";
 }
 
+// error() may raise any value: native code still gets a message that says
+// what was raised, with the traceback, from a chunk and from a function.
+TEST_F(ReferenceTest, ErrorObjectsThatAreNotStringsStillGiveAMessage) {
+  struct Case {
+    const char* raised;
+    const char* message;  // the start of the error text
+  };
+  const std::vector<Case> cases = {
+      {"{}", "(error object is a table value)"},
+      {"nil", "(error object is a nil value)"},
+      {"true", "(error object is a boolean value)"},
+      {"setmetatable({}, {__tostring = function() return 'x' end})", "(error object is a table value)"},
+      {"42, 0", "42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raised);
+    const std::string code = std::string("error(") + c.raised + ")";
+    ASSERT_EQ(Run("function Raise() " + code + " end"), "");
+    for (bool from_chunk : {true, false}) {
+      try {
+        if (from_chunk) state->DoString(code);
+        else state->GetFunction("Raise").Call();
+        ADD_FAILURE() << "no error";
+      } catch (const ScriptError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(c.message, 0), 0u) << what;
+        EXPECT_NE(what.find("stack traceback"), std::string::npos) << what;
+      }
+      EXPECT_EQ(lua_gettop(state->L()), 0);
+    }
+  }
+}
+
 TEST_F(ReferenceTest, DottedLookupsFindFunctionsAndTables) {
   ASSERT_EQ(Run("A = {B = {c = function() return 7 end, name = 'bee'}} plain = 3"), "");
   EXPECT_TRUE(state->GetFunction("A.B.c").IsAlive());

@@ -36,12 +36,34 @@ TEST(ReferenceThreadedTest, ReferencesDroppedOnOtherThreadsAreReleasedOnTheMainT
 
 TEST(ReferenceThreadedTest, ADropAfterTheStateClosedIsHarmless) {
   ScriptFunction f;
+  ScriptTable t;
   {
     ScriptState state;
-    state.DoString("function F() end");
+    state.DoString("function F() end T = {}");
     f = state.GetFunction("F");
+    t = state.GetTable("T");
+    ASSERT_TRUE(f.IsAlive());
   }
-  std::thread([f = std::move(f)]() mutable { f = {}; }).join();
+  // Dead with their state: a call is refused, never run on a closed state.
+  EXPECT_FALSE(f.IsAlive());
+  EXPECT_FALSE(t.IsAlive());
+  EXPECT_EQ(f.state(), nullptr);
+  EXPECT_THROW(f.Call(), ScriptError);
+  EXPECT_FALSE(t.GetFunction("x").IsAlive());
+
+  // The late drops, off the main thread, leave a state opened since alone,
+  // even one the allocator put where the old one was.
+  ScriptState next;
+  next.DoString("function G() return 7 end");
+  ScriptFunction g = next.GetFunction("G");
+  const int held = next.RegistryRefCount();
+  std::thread([f = std::move(f), t = std::move(t)]() mutable {
+    f = {};
+    t = {};
+  }).join();
+  next.ReleasePending();
+  EXPECT_EQ(next.RegistryRefCount(), held);
+  EXPECT_EQ(g.CallAs<int>(), 7);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "bridge_fixture.h"
 
+#include <set>
+
 namespace bridge_test {
 namespace {
 
@@ -21,13 +23,25 @@ TEST_F(RegistryTest, ClassesAndMembersAreFoundByName) {
   EXPECT_EQ(hit->full_name, "Test.Node.Hit");
 
   const ClassInfo* counter = registry.Find("Test.Counter");
+  // Pick's five C++ signatures, read from the member pointers.
   const Method* pick = counter->FindMethod("Pick");
-  ASSERT_EQ(pick->overloads.size(), 5u);
-  EXPECT_EQ(pick->overloads[0].params[0].kind, ParamKind::Int32);
-  EXPECT_EQ(pick->overloads[1].params[0].kind, ParamKind::String);
-  EXPECT_EQ(pick->overloads[3].params[0].kind, ParamKind::Object);
-  EXPECT_EQ(pick->overloads[3].params[0].type, TypeIdOf<Counter>());
-  EXPECT_EQ(pick->overloads[0].result.kind, ParamKind::String);
+  std::multiset<std::vector<ParamKind>> signatures;
+  for (const Overload& o : pick->overloads) {
+    std::vector<ParamKind> kinds;
+    for (const auto& p : o.params) {
+      kinds.push_back(p.kind);
+      if (p.kind == ParamKind::Object) {
+        EXPECT_EQ(p.type, TypeIdOf<Counter>());
+      }
+    }
+    signatures.insert(kinds);
+    EXPECT_EQ(o.result.kind, ParamKind::String);
+  }
+  EXPECT_EQ(signatures, (std::multiset<std::vector<ParamKind>>{{ParamKind::Int32},
+                                                                {ParamKind::String},
+                                                                {ParamKind::Int32, ParamKind::Int32},
+                                                                {ParamKind::Object},
+                                                                {ParamKind::Double, ParamKind::String}}));
   EXPECT_TRUE(counter->FindMethod("Make")->is_static);
   const Property* doubled = counter->FindProperty("Doubled");
   EXPECT_TRUE(doubled->readable());
@@ -72,6 +86,29 @@ TEST_F(RegistryTest, OverloadFitOverConvertedValues) {
     ASSERT_NE(o, nullptr) << k.name;
     Value r = o->values(*o, &self, k.args);
     EXPECT_EQ(r.get<std::string>(), k.expect) << k.name;
+  }
+}
+
+// When several signatures fit, the first declared wins, on the native path
+// (an int32 also widens to double) and on the script path (a number fits
+// both) alike.
+struct Ties {};
+
+TEST_F(RegistryTest, TheFirstDeclaredOfSeveralFittingOverloadsWins) {
+  registry.Class<Ties>("Test.Ties")
+      .StaticMethod("IntFirst", [](int) { return std::string("int"); })
+      .StaticMethod("IntFirst", [](double) { return std::string("double"); })
+      .StaticMethod("DoubleFirst", [](double) { return std::string("double"); })
+      .StaticMethod("DoubleFirst", [](int) { return std::string("int"); });
+  const ClassInfo& ties = *registry.Find("Test.Ties");
+  state->BindClass(ties);
+  const std::vector<Value> one = {Value(std::int32_t{1})};
+  for (const auto& [name, expect] : {std::pair{"IntFirst", "int"}, std::pair{"DoubleFirst", "double"}}) {
+    SCOPED_TRACE(name);
+    const Overload* o = PickOverload(*ties.FindMethod(name), one);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->values(*o, nullptr, one).get<std::string>(), expect);
+    EXPECT_EQ(Run(std::string("assert(Test.Ties.") + name + "(1) == '" + expect + "')"), "");
   }
 }
 

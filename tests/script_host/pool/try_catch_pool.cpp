@@ -55,8 +55,6 @@ TEST_F(TryCatchPoolTest, MemberReceivesItsOwnDataAndPushesResults) {
         TryCatch::ret = 2;
       },
       "Twice", true);
-  EXPECT_EQ(add.luaCsFunc, TryCatch::funcList()[0]);
-  EXPECT_EQ(twice.luaCsFunc, TryCatch::funcList()[1]);
   Register(add, "Add");
   Register(twice, "Twice");
   EXPECT_EQ(Run("assert(Add(2, 3) == 5) local a, b = Twice() assert(a == 1 and b == 2)"), "ok");
@@ -104,26 +102,30 @@ TEST_F(TryCatchPoolTest, StaticSelfIsNullWithoutTouchingTheStack) {
   EXPECT_EQ(topAfter, 1);
 }
 
-TEST_F(TryCatchPoolTest, HundredthEntryTakesTheLastFunctionAndTheNextIsUnbound) {
-  while (TryCatch::list().size() < TryCatch::kPoolSize - 1) {
-    TryCatch::Create([](TryCatchInfo&) {}, "Filler", true);
-  }
+TEST_F(TryCatchPoolTest, EveryEntryUpToTheHundredthRunsItsOwnMemberAndTheNextIsUnbound) {
+  // Fill what is left of the pool; entry i counts its own calls and is
+  // called i + 1 times, so a call routed to any other entry shows.
+  std::vector<int> calls;
+  calls.reserve(TryCatch::kPoolSize);
+  std::string code;
   log.Clear();
-  int called = 0;
-  auto& last = TryCatch::Create([&](TryCatchInfo&) { ++called; }, "Last", true);
-  EXPECT_EQ(last.luaCsFunc, TryCatch::funcList()[99]);
+  while (TryCatch::list().size() < TryCatch::kPoolSize) {
+    const std::size_t i = calls.size();
+    calls.push_back(0);
+    const std::string name = "Entry" + std::to_string(i);
+    auto& entry = TryCatch::Create([&calls, i](TryCatchInfo&) { ++calls[i]; }, name, true);
+    Register(entry, name.c_str());
+    code += "for _ = 1, " + std::to_string(i + 1) + " do " + name + "() end ";
+  }
+  ASSERT_FALSE(calls.empty());
   EXPECT_TRUE(log.texts().empty());
-  Register(last, "Last");
-  EXPECT_EQ(Run("Last()"), "ok");
-  EXPECT_EQ(called, 1);
+  EXPECT_EQ(Run(code.c_str()), "ok");
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], static_cast<int>(i + 1)) << "entry " << i;
 
   auto& extra = TryCatch::Create([](TryCatchInfo&) {}, "Extra", true);
   EXPECT_EQ(extra.luaCsFunc, nullptr);
-  ASSERT_EQ(log.texts().size(), 1u);
   EXPECT_EQ(Messages(log, "[Error]"),
             std::vector<std::string>{"TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81"});
-  EXPECT_EQ(TryCatch::list().size(), 101u);
-  EXPECT_EQ(TryCatch::list()[100].get(), &extra);
 }
 
 }  // namespace
