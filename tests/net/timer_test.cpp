@@ -47,23 +47,32 @@ TEST(TimerWheelTest, RunTicksOfOneShotAndPeriodicTimers) {
 }
 
 TEST(TimerWheelTest, FilesByDistanceAtEveryLevelBoundary) {
+  // Worked by hand at jiffies 100, so Expires = 100 + due: level 1 holds
+  // distances 0..255 in slot Expires & 255; levels 2..5 hold up to 2^14,
+  // 2^20, 2^26 and beyond, in slot (Expires >> 8, 14, 20, 26) & 63.
   struct Case {
     std::uint32_t due;
     int level;
+    int slot;
   };
-  const std::vector<Case> cases = {{255, 1},       {256, 2},        {16383, 2},       {16384, 3},
-                                   {1048575, 3},   {1048576, 4},    {67108863, 4},    {67108864, 5},
-                                   {4294967295u, 5}};
+  const std::vector<Case> cases = {
+      {0, 1, 100},         {255, 1, 99},          // 355 wraps to 99
+      {256, 2, 1},         {10000, 2, 39},        // 10100 = 39 * 256 + 116
+      {16383, 2, 0},       {16384, 3, 1},         // 16483 = 64 * 256 + 99: slot 64 wraps to 0
+      {700000, 3, 42},     {1048575, 3, 0},       // 700100 = 42 * 2^14 + 11972
+      {1048576, 4, 1},     {50000000, 4, 47},     // 50000100 = 47 * 2^20 + 717028
+      {67108863, 4, 0},    {67108864, 5, 1},
+      {2684354560u, 5, 40}, {4294967295u, 5, 0},  // 2684354660 = 40 * 2^26 + 100
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.due);
     TimerManager wheel;
     wheel.Update(99);  // jiffies 100, so slots are not all zero
     Timer timer(c.due, 0);
     timer.Start(wheel);
-    auto place = wheel.PlaceOf(timer);
-    EXPECT_EQ(place.Level, c.level) << c.due;
-    const std::int64_t e = 100 + static_cast<std::int64_t>(c.due);
-    const int slot = c.level == 1 ? static_cast<int>(e & 255) : static_cast<int>((e >> (8 + 6 * (c.level - 2))) & 63);
-    EXPECT_EQ(place.Slot, slot) << c.due;
+    const auto place = wheel.PlaceOf(timer);
+    EXPECT_EQ(place.Level, c.level);
+    EXPECT_EQ(place.Slot, c.slot);
   }
 }
 
