@@ -5,6 +5,7 @@
 #include "app/lanch.h"
 #include "app/main.h"
 #include "app/scene_manager_bindings.h"
+#include "net/script/socket_client_bindings.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "runtime/phone/client.h"
@@ -18,6 +19,7 @@ namespace hestrel {
 void BuildStartScene() {
   // Before the script host's object wakes up and binds the exported classes.
   AddClassRegistration(RegisterSceneManagerBindings);
+  AddClassRegistration(RegisterSocketClientBindings);
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);

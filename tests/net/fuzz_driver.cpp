@@ -1,15 +1,8 @@
-// Runs a fuzz target without libFuzzer: a fixed-seed stream of inputs, half
-// random bytes and half well-formed frames with random damage, bounded in
-// count and time. Usage: net_session_fuzz [inputs] [seconds] [seed]
+// The session fuzz target's input stream: half random bytes and half
+// well-formed frames with random damage. Usage: net_session_fuzz [inputs]
+// [seconds] [seed]
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
-#include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz_main.h"
 
 namespace {
 
@@ -50,17 +43,4 @@ std::vector<std::uint8_t> Generate(std::mt19937& rng) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const long inputs = argc > 1 ? std::atol(argv[1]) : 1500;
-  const long seconds = argc > 2 ? std::atol(argv[2]) : 20;
-  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atol(argv[3])) : 20261230u;
-  std::mt19937 rng(seed);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  long ran = 0;
-  for (; ran < inputs && std::chrono::steady_clock::now() < deadline; ++ran) {
-    auto input = Generate(rng);
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
-  std::printf("ran %ld inputs (seed %u)\n", ran, seed);
-  return 0;
-}
+int main(int argc, char** argv) { return kesh::test::RunFuzzDriver(argc, argv, Generate); }

@@ -100,6 +100,7 @@ struct ProtocolPeer::Impl {
     tcp::socket socket;
     std::array<std::uint8_t, 16384> buffer{};
     PeerCodec::Decoder decoder;
+    CommandCodec::Decoder commands;
     std::deque<PeerBytes> writes;
     std::optional<PeerBytes> held;  // out-of-order policy
     bool open = true;
@@ -109,6 +110,12 @@ struct ProtocolPeer::Impl {
       socket.async_read_some(asio::buffer(buffer), [self](const boost::system::error_code& error, std::size_t n) {
         if (error || !self->open) {
           self->open = false;
+          return;
+        }
+        if (self->owner.wire == Wire::Commands) {
+          self->commands.Feed(std::span(self->buffer.data(), n));
+          while (auto c = self->commands.Next()) self->owner.Record(std::move(*c));
+          self->Read();
           return;
         }
         self->decoder.Feed(std::span(self->buffer.data(), n));
@@ -139,12 +146,13 @@ struct ProtocolPeer::Impl {
     }
   };
 
-  explicit Impl(Family family) : acceptor(io), family(family) {}
+  Impl(Family family, Wire wire) : acceptor(io), family(family), wire(wire) {}
 
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
   tcp::acceptor acceptor;
   Family family;
+  Wire wire;
   std::uint16_t port = 0;
   std::thread thread;
   std::shared_ptr<Connection> newest;  // io thread only
@@ -158,7 +166,13 @@ struct ProtocolPeer::Impl {
   PingPolicy pingPolicy = PingPolicy::Pong;
   std::vector<std::chrono::steady_clock::time_point> accepts;
   std::vector<Message> messages;
+  std::vector<CommandCodec::Command> commands;
   bool decodeFailed = false;
+
+  void Record(CommandCodec::Command c) {
+    std::lock_guard g(lock);
+    commands.push_back(std::move(c));
+  }
 
   void Listen() {
     tcp::endpoint at(family == Family::V4 ? asio::ip::make_address("127.0.0.1") : asio::ip::make_address("::1"), port);
@@ -271,7 +285,7 @@ struct ProtocolPeer::Impl {
   }
 };
 
-ProtocolPeer::ProtocolPeer(Family family) : _impl(std::make_unique<Impl>(family)), _family(family) {
+ProtocolPeer::ProtocolPeer(Family family, Wire wire) : _impl(std::make_unique<Impl>(family, wire)), _family(family) {
   _impl->Listen();
   _port = _impl->port;
   _impl->thread = std::thread([this] { _impl->io.run(); });
@@ -364,6 +378,14 @@ int ProtocolPeer::Accepts() const {
   return static_cast<int>(_impl->accepts.size());
 }
 
+int ProtocolPeer::OpenConnections() const {
+  int open = 0;
+  _impl->OnIo([&] {
+    for (const auto& c : _impl->connections) open += c->open ? 1 : 0;
+  });
+  return open;
+}
+
 std::vector<std::chrono::steady_clock::time_point> ProtocolPeer::AcceptTimes() const {
   std::lock_guard g(_impl->lock);
   return _impl->accepts;
@@ -383,6 +405,11 @@ int ProtocolPeer::Count(std::uint8_t pattern) const {
 bool ProtocolPeer::DecodeFailed() const {
   std::lock_guard g(_impl->lock);
   return _impl->decodeFailed;
+}
+
+std::vector<CommandCodec::Command> ProtocolPeer::Commands() const {
+  std::lock_guard g(_impl->lock);
+  return _impl->commands;
 }
 
 bool ProtocolPeer::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

@@ -41,9 +41,38 @@ struct PeerCodec {
   };
 };
 
+// The older command protocol's frames: a little-endian u32 length, then an
+// 11-byte header (node type u8, server id u16, 0 u16, 0 u32, command u16)
+// or for game data command 1039 and an i32 tag, then the body.
+struct CommandCodec {
+  static PeerBytes Frame(std::uint16_t command, std::span<const std::uint8_t> body, std::uint8_t nodeType = 1);
+  static PeerBytes GameFrame(std::int32_t tag, std::span<const std::uint8_t> body);
+  // A length field and whatever bytes follow, for broken frames.
+  static PeerBytes Raw(std::uint32_t length, std::span<const std::uint8_t> rest = {});
+
+  struct Command {
+    PeerBytes raw;  // the whole frame, length included
+    std::uint16_t command = 0;
+    std::optional<std::int32_t> tag;  // game data
+    PeerBytes body;
+  };
+  class Decoder {
+   public:
+    void Feed(std::span<const std::uint8_t> bytes);
+    std::optional<Command> Next();
+
+   private:
+    PeerBytes _pending;
+    std::deque<Command> _frames;
+  };
+};
+
 class ProtocolPeer {
  public:
   enum class Family { V4, V6 };
+  // What the peer decodes: the message protocol, or the command protocol
+  // (no policies apply; the frames are recorded).
+  enum class Wire { Messages, Commands };
   enum class RequestPolicy {
     Echo,           // err 0, the request's data
     FixedError,     // the given err, no data
@@ -62,7 +91,7 @@ class ProtocolPeer {
     PeerBytes raw;             // the whole joined message
   };
 
-  explicit ProtocolPeer(Family family = Family::V4);
+  explicit ProtocolPeer(Family family = Family::V4, Wire wire = Wire::Messages);
   ~ProtocolPeer();
   ProtocolPeer(const ProtocolPeer&) = delete;
   ProtocolPeer& operator=(const ProtocolPeer&) = delete;
@@ -83,10 +112,13 @@ class ProtocolPeer {
   void ResumeListening();
 
   int Accepts() const;
+  // Connections the client has not closed (nor the peer reset).
+  int OpenConnections() const;
   std::vector<std::chrono::steady_clock::time_point> AcceptTimes() const;
   std::vector<Message> Messages() const;
   int Count(std::uint8_t pattern) const;
   bool DecodeFailed() const;
+  std::vector<CommandCodec::Command> Commands() const;
 
   // Polls pred every few milliseconds until it holds or timeout passes.
   static bool WaitFor(const std::function<bool()>& pred,
@@ -97,6 +129,22 @@ class ProtocolPeer {
   std::unique_ptr<Impl> _impl;
   std::uint16_t _port = 0;
   Family _family;
+};
+
+// A listener whose accept queue is full: connects to it neither succeed nor
+// fail, they wait, as with a peer that drops the handshake.
+class StalledListener {
+ public:
+  StalledListener();
+  ~StalledListener();
+  StalledListener(const StalledListener&) = delete;
+  StalledListener& operator=(const StalledListener&) = delete;
+  std::uint16_t Port() const { return _port; }
+
+ private:
+  int _listener = -1;
+  int _filler = -1;
+  std::uint16_t _port = 0;
 };
 
 // The machine's limit for the benchmark: a blocking client and server
