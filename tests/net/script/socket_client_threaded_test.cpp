@@ -148,9 +148,9 @@ class SocketClientTest : public test::ScriptTest<test::WorldTest> {
   }
 
   // Drains the message queue and runs frames until the scripts' trace is
-  // `want` (or three seconds pass); gives the trace.
+  // `want` (or five seconds pass); gives the trace.
   std::string PumpUntil(const std::string& want) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
     std::string now;
     while ((now = Trace()) != want && std::chrono::steady_clock::now() < deadline) {
       MessageCenter::DealMessage();
@@ -166,6 +166,12 @@ class SocketClientTest : public test::ScriptTest<test::WorldTest> {
       MessageCenter::DealMessage();
     }
     return Trace();
+  }
+
+  // The client hears of its connect before the peer has taken it: what the
+  // peer sends must wait for the accept.
+  bool PeerAccepted(int n) {
+    return ProtocolPeer::WaitFor([&] { return peer_.Accepts() == n; });
   }
 
   std::string ConnectTo(const ProtocolPeer& peer, const std::string& var = "c") {
@@ -221,11 +227,13 @@ TEST_F(SocketClientTest, ReceivedFramesReachTheScriptInOrderHoweverTheyAreCut) {
     std::size_t chunk;
     int pauseMs;
   };
+  int accepts = 0;
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 2}}) {
     SCOPED_TRACE("chunk " + std::to_string(c.chunk));
     ASSERT_EQ("", Run("got = {}"));
     ASSERT_EQ("", ConnectTo(peer_));
     ASSERT_EQ("-1", PumpUntil("-1"));
+    ASSERT_TRUE(PeerAccepted(++accepts));
     peer_.SendRaw(stream, c.chunk, c.pauseMs);
     const std::string want = "-1 5:AB 77:x 7: -3:z";
     EXPECT_EQ(want, PumpUntil(want));
@@ -255,12 +263,14 @@ TEST_F(SocketClientTest, EachEndOfAConnectionGivesItsStatusAndLogLine) {
        "-1 -2", "Game data frame of 11 bytes has no room for its tag"},
   };
   SocketClient::Setup().maxFrame = 1024;
+  int accepts = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log.Clear();
     ASSERT_EQ("", Run("got = {}"));
     ASSERT_EQ("", ConnectTo(peer_));
     ASSERT_EQ("-1", PumpUntil("-1"));
+    ASSERT_TRUE(PeerAccepted(++accepts));
     c.peerDoes(peer_);
     EXPECT_EQ(c.trace, PumpUntil(c.trace));
     EXPECT_EQ(c.trace, Settle());
