@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,26 +60,25 @@ class ManualConnectTimers : public kesh::IConnectTimers {
   struct Armed {
     std::int64_t due;
     std::function<void()> fire;
-    bool cancelled = false;
+    std::atomic<bool> cancelled{false};
   };
+  // Shares only its entry: a connection may cancel after the timers are gone.
   class Deadline : public kesh::IConnectDeadline {
    public:
-    Deadline(ManualConnectTimers& owner, std::shared_ptr<Armed> armed) : owner_(owner), armed_(std::move(armed)) {}
-    void Cancel() override {
-      std::lock_guard g(owner_.lock_);
-      armed_->cancelled = true;
-    }
+    explicit Deadline(std::shared_ptr<Armed> armed) : armed_(std::move(armed)) {}
+    void Cancel() override { armed_->cancelled = true; }
 
    private:
-    ManualConnectTimers& owner_;
     std::shared_ptr<Armed> armed_;
   };
 
   std::unique_ptr<kesh::IConnectDeadline> Arm(std::chrono::milliseconds after, std::function<void()> fire) override {
     std::lock_guard g(lock_);
-    auto armed = std::make_shared<Armed>(Armed{now_ + after.count(), std::move(fire)});
+    auto armed = std::make_shared<Armed>();
+    armed->due = now_ + after.count();
+    armed->fire = std::move(fire);
     armed_.push_back(armed);
-    return std::make_unique<Deadline>(*this, armed);
+    return std::make_unique<Deadline>(armed);
   }
   // Moves the clock and fires what fell due, on the calling thread.
   void Advance(std::int64_t ms) {
@@ -92,7 +92,6 @@ class ManualConnectTimers : public kesh::IConnectTimers {
     }
     for (auto& f : due) f();
   }
-  // The waits armed so far, in milliseconds from when each was armed.
   std::size_t ArmedCount() {
     std::lock_guard g(lock_);
     return armed_.size();
