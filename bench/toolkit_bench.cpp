@@ -6,7 +6,10 @@
 //   colour and uv, in a plain loop (goal: at most 5);
 // - "x_plain" of BM_RenderCanvas: drawing a 1280 x 720 canvas of 500
 //   textured quads with the software renderer over a plain alpha-blend loop
-//   over the same pixels (goal: at most 2).
+//   over the same pixels (goal: at most 2);
+// - "x_plain" of BM_RaycastAll: the event system's ray-cast-all over 2,000
+//   graphics over a plain loop of rect tests over the same rects (goal: at
+//   most 2).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include "runtime/core/screen.h"
 #include "runtime/core/world.h"
 #include "runtime/toolkit/canvas.h"
+#include "runtime/toolkit/event_system.h"
 #include "runtime/toolkit/raw_image.h"
 #include "runtime/toolkit/rect_transform.h"
 #include "runtime/toolkit/software_renderer.h"

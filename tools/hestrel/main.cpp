@@ -5,6 +5,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <iostream>
 #include <system_error>
 
@@ -15,6 +18,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/preferences.h"
 #include "runtime/core/world.h"
+#include "runtime/toolkit/input_script.h"
 #include "runtime/toolkit/software_renderer.h"
 #include "ui/ui_classes.h"
 
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
   double seconds = -1;
   double fixed_step = 0.02;
   std::string screenshot;
+  std::string input;
   app.add_option("--packaged", packaged, "folder of packaged resources, read-only (must exist)")
       ->required()
       ->check(CLI::ExistingDirectory);
@@ -44,7 +49,21 @@ int main(int argc, char** argv) {
   app.add_option("--fixed-step", fixed_step, "fixed update step in seconds (default 0.02)")
       ->check(CLI::PositiveNumber);
   app.add_option("--screenshot", screenshot, "write a PNG of the screen, as drawn at the end of the run, to PATH");
+  app.add_option("--input", input, "play pointer and key input from a file of events (see docs/toolkit.md)")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
+
+  std::optional<hestrel::InputScript> script;
+  if (!input.empty()) {
+    std::ifstream in(input, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    script = hestrel::InputScript::Parse(text, error);
+    if (!script) {
+      std::cerr << fmt::format("hestrel: {}: {}\n", input, error);
+      return 2;
+    }
+  }
 
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
@@ -65,6 +84,7 @@ int main(int argc, char** argv) {
     if (g_stop) world.RequestQuit();
   });
   hestrel::AddUiClassRegistrations();  // before the start scene wakes the script host
+  if (script) script->Attach(world);
   hestrel::RegisterStartScenes(world);
   world.LoadScene(hestrel::kStartSceneName);
 
