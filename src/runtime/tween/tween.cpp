@@ -74,7 +74,9 @@ Tween& Tween::SetTarget(Object* target) {
 }
 
 Tween& Tween::On(TweenEvent kind, std::function<void()> fn) {
-  if (!killed_) callbacks_[static_cast<int>(kind)] = std::move(fn);
+  if (killed_) return *this;
+  if (!callbacks_) callbacks_ = std::make_unique<std::array<std::function<void()>, kTweenEventCount>>();
+  (*callbacks_)[static_cast<int>(kind)] = std::move(fn);
   return *this;
 }
 
@@ -130,7 +132,8 @@ void Tween::Kill(bool complete) {
   if (killed_ || parent_) return;
   if (complete) Complete();
   if (killed_) return;
-  auto on_kill = std::move(callbacks_[static_cast<int>(TweenEvent::Kill)]);
+  std::function<void()> on_kill;
+  if (callbacks_) on_kill = std::move((*callbacks_)[static_cast<int>(TweenEvent::Kill)]);
   KillQuietly();
   if (on_kill) detail::Guarded("tween OnKill", on_kill);
 }
@@ -150,7 +153,7 @@ void Tween::KillQuietly() {
   playing_ = false;
   KillChildren();
   // The library lets go of the callbacks, and with them whatever they hold.
-  for (auto& c : callbacks_) c = nullptr;
+  callbacks_.reset();
 }
 
 // --- time line ---
@@ -162,8 +165,8 @@ void Tween::EnsureStartup() {
 }
 
 void Tween::Fire(TweenEvent kind) {
-  if (!callbacks_[static_cast<int>(kind)]) return;
-  auto fn = callbacks_[static_cast<int>(kind)];  // it may replace itself or kill the tween
+  if (!callbacks_ || !(*callbacks_)[static_cast<int>(kind)]) return;
+  auto fn = (*callbacks_)[static_cast<int>(kind)];  // it may replace itself or kill the tween
   detail::Guarded("tween callback", fn);
 }
 

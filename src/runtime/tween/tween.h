@@ -151,7 +151,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   double elapsed_ = 0;
   int completed_loops_ = 0;
   Sequence* parent_ = nullptr;
-  std::array<std::function<void()>, kTweenEventCount> callbacks_;
+  // Made with the first callback: most tweens have none, and a small tween
+  // keeps the library's pass over thousands of them in cache.
+  std::unique_ptr<std::array<std::function<void()>, kTweenEventCount>> callbacks_;
 };
 
 }  // namespace hestrel
