@@ -10,6 +10,7 @@
 #include "runtime/phone/device.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
+#include "runtime/toolkit/selectable.h"
 #include "runtime/tween/transform_tweens.h"
 #include "runtime/tween/tweens.h"
 
@@ -71,8 +72,17 @@ void ActionManager::SetAlpha(Image* image, float r, float g, float b, float a) {
   image->color = Color(r, g, b, a);
 }
 
-void ActionManager::SetBtnEnable(Transform*, bool) {}
-void ActionManager::SetBtnCompEnable(Transform*, bool) {}
+namespace {
+Button* ButtonOf(Transform* t) { return t ? t->GetComponent<Button>() : nullptr; }
+}  // namespace
+
+void ActionManager::SetBtnEnable(Transform* t, bool enable) {
+  if (Button* b = ButtonOf(t)) b->set_interactable(enable);
+}
+
+void ActionManager::SetBtnCompEnable(Transform* t, bool enable) {
+  if (Button* b = ButtonOf(t)) b->set_enabled(enable);
+}
 
 float ActionManager::GetBattery() {
   switch (Application::platform()) {

@@ -40,6 +40,8 @@ class ActionManager {
   // Turns by the angles about the object's own axes.
   void RotateTo(Transform* t, Vector3 euler, float duration, Done done);
   void SetAlpha(Image* image, float r, float g, float b, float a);
+  // Whether the transform's button takes input / is enabled; nothing
+  // without a button.
   void SetBtnEnable(Transform* t, bool enable);
   void SetBtnCompEnable(Transform* t, bool enable);
   // The iOS bridge's fraction, the Android bridge's percentage / 100, else 1.

@@ -10,6 +10,7 @@
 #include "runtime/core/transform.h"
 #include "runtime/media/animator.h"
 #include "runtime/phone/device.h"
+#include "runtime/toolkit/selectable.h"
 #include "ui_script_fixture.h"
 
 namespace hestrel {
@@ -143,16 +144,21 @@ TEST_F(ActionManagerScript, BatteryByPlatformAndTheSmallSwitches) {
   }
 
   auto* image = GameObject::Create("image")->AddComponent<Image>();
+  auto* button = GameObject::Create("button")->AddComponent<Button>();
   const std::vector<test::LuaCase> cases2 = {
       {"colour as given", "A:SetAlpha(Engine.GameObject.Find('image'):GetComponent('Image'), 0.1, 0.2, 0.3, 2)"},
       {"no image", "A:SetAlpha(nil, 1, 1, 1, 1)", "image is null"},
       {"vibration", "A:PlayShakeEff()"},
+      {"button switches", "A:SetBtnEnable(find('button'), false) A:SetBtnCompEnable(find('button'), false)"},
+      {"no button, no transform: nothing", "A:SetBtnEnable(find('image'), false) A:SetBtnCompEnable(nil, false)"},
       {"a new instance can be set", "local old = A Hestrel.ActionManager.inst = Hestrel.ActionManager.New() "
                                     "assert(Hestrel.ActionManager.inst ~= old) Hestrel.ActionManager.inst = old"},
   };
   test::RunLuaCases(*state_, cases2);
   EXPECT_EQ(image->color, Color(0.1f, 0.2f, 0.3f, 2));
   EXPECT_EQ(Handheld::vibrate_count(), 1);
+  EXPECT_FALSE(button->interactable());
+  EXPECT_FALSE(button->enabled());
 }
 
 }  // namespace
