@@ -5,6 +5,10 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <sstream>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -20,10 +24,26 @@ namespace {
 const char* Reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
+    case 416: return "Range Not Satisfiable";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
   }
+}
+
+// The value of header `name` in a request head, "" when absent.
+std::string Header(const std::string& head, std::string name) {
+  auto lower = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t;
+  };
+  const std::string key = "\r\n" + lower(std::move(name)) + ":";
+  const auto at = lower(head).find(key);
+  if (at == std::string::npos) return "";
+  auto from = at + key.size();
+  while (from < head.size() && head[from] == ' ') ++from;
+  return head.substr(from, head.find("\r\n", from) - from);
 }
 
 }  // namespace
@@ -37,6 +57,8 @@ struct HttpTestServer::Impl {
   std::vector<std::shared_ptr<void>> held;       // silent connections, io thread only
   std::uint16_t port = acceptor.local_endpoint().port();
   std::atomic<int> connections{0};
+  mutable std::mutex lock;
+  std::vector<std::string> ranges;  // under lock
   std::thread thread;
 
   // One connection over a plain socket or a TLS stream.
@@ -46,10 +68,14 @@ struct HttpTestServer::Impl {
     Impl& server;
     Stream stream;
     asio::streambuf request;
-    std::string answer;
+    std::string answer;  // the status line and headers
+    std::string body;    // what follows them
+    std::size_t sent = 0;
+    Reply reply;
+    asio::steady_timer pause;
 
     template <typename... StreamArgs>
-    Connection(Impl& s, StreamArgs&&... args) : server(s), stream(std::forward<StreamArgs>(args)...) {}
+    Connection(Impl& s, StreamArgs&&... args) : server(s), stream(std::forward<StreamArgs>(args)...), pause(s.io) {}
 
     tcp::socket& Socket() {
       if constexpr (kTls) return stream.next_layer();
@@ -76,26 +102,77 @@ struct HttpTestServer::Impl {
     }
 
     void Answer() {
-      std::istream in(&request);
+      const std::string text(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
+      std::istringstream in(text);
       std::string method, path;
       in >> method >> path;
+      const std::string range = Header(text, "Range");
+      {
+        std::lock_guard g(server.lock);
+        server.ranges.push_back(range);
+      }
       const auto it = server.routes.find(path);
-      const Reply reply = it != server.routes.end() ? it->second : Reply{404, "", false};
+      reply = it != server.routes.end() ? it->second : Reply{404, ""};
       if (reply.silent) {
         server.held.push_back(this->shared_from_this());
         return;
       }
-      answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-               "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-               reply.body;
-      auto self = this->shared_from_this();
-      asio::async_write(stream, asio::buffer(answer), [self](boost::system::error_code, std::size_t) {
-        if constexpr (kTls) {
-          self->stream.async_shutdown([self](boost::system::error_code) { self->Close(); });
+      int status = reply.status;
+      body = reply.body;
+      std::string more;
+      if (reply.ranges && range.rfind("bytes=", 0) == 0) {
+        const std::size_t from = std::stoul(range.substr(6));
+        if (from >= reply.body.size()) {
+          status = 416;
+          body.clear();
         } else {
-          self->Close();
+          status = 206;
+          more = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(reply.body.size() - 1) + "/" +
+                 std::to_string(reply.body.size()) + "\r\n";
+          body = reply.body.substr(from);
+        }
+      }
+      answer = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n" + more;
+      if (!reply.noLength) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      answer += "Connection: close\r\n\r\n";
+      if (reply.dropAfter > 0 && reply.dropAfter < body.size()) body.resize(reply.dropAfter);
+      body += reply.extra;
+      auto self = this->shared_from_this();
+      asio::async_write(stream, asio::buffer(answer), [self](boost::system::error_code ec, std::size_t) {
+        if (!ec) self->SendMore();
+      });
+    }
+
+    // The body, in pieces with pauses when the reply asks for them.
+    void SendMore() {
+      if (sent >= body.size()) return Finish();
+      const std::size_t n = reply.chunk ? std::min(reply.chunk, body.size() - sent) : body.size() - sent;
+      auto self = this->shared_from_this();
+      asio::async_write(stream, asio::buffer(body.data() + sent, n), [self, n](boost::system::error_code ec, std::size_t) {
+        if (ec) return;
+        self->sent += n;
+        if (self->reply.pauseMs > 0 && self->sent < self->body.size()) {
+          self->pause.expires_after(std::chrono::milliseconds(self->reply.pauseMs));
+          self->pause.async_wait([self](boost::system::error_code e) {
+            if (!e) self->SendMore();
+          });
+        } else {
+          self->SendMore();
         }
       });
+    }
+
+    void Finish() {
+      if (reply.holdOpen) {
+        server.held.push_back(this->shared_from_this());
+        return;
+      }
+      if constexpr (kTls) {
+        auto self = this->shared_from_this();
+        stream.async_shutdown([self](boost::system::error_code) { self->Close(); });
+      } else {
+        Close();
+      }
     }
 
     void Close() {
@@ -154,6 +231,11 @@ std::string HttpTestServer::Url(std::string_view path) const {
 }
 
 int HttpTestServer::Connections() const { return impl_->connections.load(); }
+
+std::vector<std::string> HttpTestServer::Ranges() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->ranges;
+}
 
 std::uint16_t HttpTestServer::UnusedPort() {
   asio::io_context io;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hestrel::test {
 
@@ -21,6 +22,15 @@ class HttpTestServer {
     int status = 200;
     std::string body;
     bool silent = false;  // read the request, then hold the connection open unanswered
+    // Answers "Range: bytes=N-" with 206 and the rest (416 from the end on);
+    // off: the whole body with the status above, whatever was asked.
+    bool ranges = false;
+    bool noLength = false;      // no Content-Length: the body ends when the connection does
+    std::size_t dropAfter = 0;  // when set, the body stops after this many bytes
+    std::string extra;          // bytes sent after the announced body
+    std::size_t chunk = 0;      // when set, the body goes out in pieces of this size ...
+    int pauseMs = 0;            // ... with this pause between them
+    bool holdOpen = false;      // after the body (or the drop point), keep the connection open
   };
 
   struct Tls {
@@ -41,6 +51,8 @@ class HttpTestServer {
   // "http://127.0.0.1:<port>" + path ("https://" with TLS).
   std::string Url(std::string_view path) const;
   int Connections() const;  // accepted so far
+  // The "Range" header of every request so far ("" when it had none).
+  std::vector<std::string> Ranges() const;
 
   // A loopback port nothing listens on (bound once, then closed).
   static std::uint16_t UnusedPort();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,12 +15,13 @@
 
 namespace hestrel::web {
 
-// The outcome of one GET.
+// The outcome of one transfer.
 struct HttpResponse {
-  bool ok = false;    // an answer with a 2xx status came
+  bool ok = false;    // an answer with a 2xx status came (or a file was read)
   long status = 0;    // the answer's status; 0 when none came
-  std::string body;   // the answer's bytes when ok
+  std::string body;   // the answer's bytes when ok, unless a data sink took them
   std::string error;  // why not ok
+  bool aborted = false;  // stopped by Abort or by the data sink
 
   static HttpResponse Failed(std::string why) {
     HttpResponse r;
@@ -26,9 +30,48 @@ struct HttpResponse {
   }
 };
 
-// Small HTTP GET client on libcurl. Transfers run on one worker thread of the
-// client's own (a curl multi handle), so callers never block; only http and
-// https are spoken, redirects included, and TLS peers are verified.
+// One request: a GET, or a POST when `form` is set.
+struct HttpRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Form fields, sent url-encoded as a POST body.
+  std::vector<std::pair<std::string, std::string>> form;
+  // The whole transfer; zero takes the client's setting.
+  std::chrono::milliseconds timeout{0};
+  // file:// URLs are read too (the packaged folder's files); off for
+  // addresses that come from outside.
+  bool allowFile = false;
+};
+
+// What a transfer reports, all on the client's worker thread. Each may be
+// empty. `done` comes last and exactly once (unless the client is destroyed
+// first).
+struct HttpEvents {
+  // The status and the announced length of the body (-1 when not known),
+  // once, before the first data.
+  std::function<void(long status, std::int64_t length)> response;
+  // The body as it arrives; false stops the transfer (done then says
+  // aborted). Without a sink the body is collected into the response.
+  std::function<bool(std::span<const std::uint8_t>)> data;
+  // Bytes received so far and the announced total (-1 when not known).
+  std::function<void(std::int64_t received, std::int64_t total)> progress;
+  std::function<void(HttpResponse)> done;
+};
+
+// A transfer in flight, for aborting it from any thread.
+class HttpTransfer {
+ public:
+  void Abort() { aborted_.store(true, std::memory_order_release); }
+  bool Aborted() const { return aborted_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> aborted_{false};
+};
+
+// Small HTTP client on libcurl. Transfers run on one worker thread of the
+// client's own (a curl multi handle), so callers never block; http and https
+// are spoken (file:// when asked), redirects included, and TLS peers are
+// verified.
 class HttpClient {
  public:
   struct Options {
@@ -48,14 +91,17 @@ class HttpClient {
   // Starts a GET of `url`. `done` runs exactly once, on the worker thread,
   // unless the client is destroyed first.
   void Get(std::string url, Done done);
+  // Starts a request; its events run on the worker thread.
+  std::shared_ptr<HttpTransfer> Start(HttpRequest request, HttpEvents events);
 
   // The process-wide client.
   static HttpClient& Shared();
 
  private:
-  struct Request {
-    std::string url;
-    Done done;
+  struct Pending {
+    HttpRequest request;
+    HttpEvents events;
+    std::shared_ptr<HttpTransfer> handle;
   };
   struct Multi;
 
@@ -65,7 +111,7 @@ class HttpClient {
   std::unique_ptr<Multi> multi_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Request> queue_;
+  std::vector<Pending> queue_;
   bool stop_ = false;
   std::thread worker_;
 };
