@@ -8,6 +8,7 @@
 #include "runtime/core/input.h"
 #include "runtime/core/report.h"
 #include "runtime/phone/client.h"
+#include "runtime/web/web_request.h"
 #include "script_host/lua_manager.h"
 
 namespace hestrel {
@@ -87,6 +88,7 @@ void Main::Start() {
 
 void Main::Update() {
   MessageCenter::DealMessage();
+  web::WebRequest::DeliverPending();
   if (Input::GetKeyUp(KeyCode::Escape) && LuaManager::isStartOk)
     NotificationToLua::Raise(NotificationToLua::OnMenuBack);
   pending().RunPass([this](CoroutineCommand& c) { StartRoutine(RunCoroutineInfo(std::move(c))); },

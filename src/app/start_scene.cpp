@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "app/download_file_bindings.h"
 #include "app/lanch.h"
 #include "app/main.h"
 #include "app/scene_manager_bindings.h"
+#include "app/thread_download_file_bindings.h"
 #include "net/script/socket_client_bindings.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
@@ -20,6 +22,8 @@ void BuildStartScene() {
   // Before the script host's object wakes up and binds the exported classes.
   AddClassRegistration(RegisterSceneManagerBindings);
   AddClassRegistration(RegisterSocketClientBindings);
+  AddClassRegistration(RegisterDownloadFileBindings);
+  AddClassRegistration(RegisterThreadDownloadFileBindings);
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);

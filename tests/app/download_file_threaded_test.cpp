@@ -1,0 +1,237 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/download_file.h"
+#include "app/download_file_bindings.h"
+#include "runtime/core/application.h"
+#include "runtime/script/engine_bindings.h"
+#include "download_files.h"
+#include "support/http_test_server.h"
+#include "../base/script_fixture.h"
+
+namespace hestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+
+std::string Body(std::size_t n) { return test::DownloadBody(n); }
+std::string ReadFile(const fs::path& p) { return test::ReadWholeFile(p); }
+void WriteFile(const fs::path& p, const std::string& bytes) { test::WriteWholeFile(p, bytes); }
+
+class DownloadFileTest : public test::BaseScriptTest {
+ protected:
+  void TearDown() override {
+    DownloadFile::CloseAll();
+    web::WebRequest::DeliverPending();
+    BaseScriptTest::TearDown();
+  }
+  // Delivers the requests' events on this (the main) thread until it is done.
+  static bool Finish(const web::WebRequest& r) {
+    for (int i = 0; i < 2500 && !r.isDone(); ++i) {
+      web::WebRequest::DeliverPending();
+      std::this_thread::sleep_for(2ms);
+    }
+    return r.isDone();
+  }
+  std::string Target(const std::string& name) { return Root() + "Downloads/" + name; }
+
+  // What the handler reported, on which thread.
+  struct Seen {
+    std::vector<std::int64_t> totals;
+    std::vector<float> progress;
+    std::vector<std::string> completes;
+    int offMain = 0;
+  };
+  void Watch(web::WebRequest& r, Seen& seen) {
+    auto* h = dynamic_cast<DownloadHandlerEx*>(r.downloadHandler.get());
+    ASSERT_NE(nullptr, h);
+    auto main = [&seen] {
+      if (!Application::IsMainThread()) ++seen.offMain;
+    };
+    h->RegisteReceiveTotalLengthBack([&seen, main](std::int64_t n) { main(), seen.totals.push_back(n); });
+    h->RegisteProgressBack([&seen, main](float p) { main(), seen.progress.push_back(p); });
+    h->RegisteCompleteBack([&seen, main](const std::string& s) { main(), seen.completes.push_back(s); });
+  }
+};
+
+TEST_F(DownloadFileTest, ResumesFromTheBytesOnDiskAndGivesTheExactFile) {
+  const std::string body = Body(200000);
+  test::HttpTestServer server({{"/f", {.body = body, .ranges = true, .chunk = 40000, .pauseMs = 2}}});
+  struct Case {
+    const char* name;
+    std::size_t onDisk;
+    const char* range;
+  };
+  for (const Case& c : {Case{"new file", 0, "bytes=0-"}, Case{"resumed", 1000, "bytes=1000-"},
+                        Case{"nearly whole", 199999, "bytes=199999-"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Target(std::string(c.name) + ".bin");
+    if (c.onDisk) WriteFile(path + ".temp", body.substr(0, c.onDisk));
+    auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+    ASSERT_NE(nullptr, request);
+    Seen seen;
+    Watch(*request, seen);
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_EQ("", request->error());
+    EXPECT_EQ(c.range, server.Ranges().back());
+    EXPECT_TRUE(ReadFile(path + ".temp") == body);
+    EXPECT_FALSE(fs::exists(path)) << "moving the file is the caller's step";
+    // The total is the server's length plus what was there.
+    ASSERT_EQ(1u, seen.totals.size());
+    EXPECT_EQ(200000, seen.totals[0]);
+    ASSERT_FALSE(seen.progress.empty());
+    EXPECT_TRUE(std::is_sorted(seen.progress.begin(), seen.progress.end()));
+    EXPECT_FLOAT_EQ(1.0f, seen.progress.back());
+    EXPECT_EQ(std::vector<std::string>{path + ".temp"}, seen.completes);
+    EXPECT_EQ(0, seen.offMain);
+    DownloadFile::Dispose(server.Url("/f"));
+  }
+}
+
+TEST_F(DownloadFileTest, ServersThatDoNotAnswerTheRangeAsAsked) {
+  const std::string body = Body(50000);
+  test::HttpTestServer server({
+      {"/whole", {.body = body}},                          // ignores the range: 200 and all of it
+      {"/ranged", {.body = body, .ranges = true}},         // 416 when nothing is missing
+      {"/nolength", {.body = body, .noLength = true}},
+      {"/longer", {.body = body, .extra = "junk after the body"}},
+  });
+  struct Case {
+    const char* route;
+    std::string onDisk;
+  };
+  for (const Case& c : {Case{"/whole", std::string(1000, 'x')}, Case{"/ranged", body}, Case{"/nolength", ""},
+                        Case{"/longer", ""}}) {
+    SCOPED_TRACE(c.route);
+    const std::string path = Target(std::string(c.route + 1) + ".bin");
+    if (!c.onDisk.empty()) WriteFile(path + ".temp", c.onDisk);
+    auto request = DownloadFile::StartDownload(server.Url(c.route), path);
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_EQ("", request->error());
+    EXPECT_TRUE(ReadFile(path + ".temp") == body) << "restarted from zero, never appended";
+  }
+}
+
+TEST_F(DownloadFileTest, FailuresKeepThePartialFileForTheNextResume) {
+  const std::string body = Body(100000);
+  test::HttpTestServer server({
+      {"/drop", {.body = body, .ranges = true, .dropAfter = 30000}},
+      {"/stall", {.body = body, .ranges = true, .dropAfter = 20000, .holdOpen = true}},
+      {"/missing", {.status = 404, .body = "no such file"}},
+      {"/f", {.body = body, .ranges = true}},
+  });
+  DownloadFile::SetTimeoutValue(1);
+  const std::string path = Target("partial.bin");
+  struct Case {
+    const char* route;
+    const char* error;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{"/drop", "partial file", 30000}, Case{"/stall", "Timeout", 30000 + 20000},
+                        Case{"/missing", "HTTP 404", 50000}}) {
+    SCOPED_TRACE(c.route);
+    auto request = DownloadFile::StartDownload(server.Url(c.route), path);
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_THAT(request->error(), HasSubstr(c.error));
+    EXPECT_EQ(c.kept, fs::file_size(path + ".temp"));
+    DownloadFile::Dispose(server.Url(c.route));
+  }
+  DownloadFile::SetTimeoutValue(DownloadFile::kDefaultTimeout);
+  // The stalled answer went on from 30000, so the file is still the body's
+  // start; the next start takes the rest.
+  auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_EQ("", request->error());
+  EXPECT_EQ("bytes=50000-", server.Ranges().back());
+  EXPECT_TRUE(ReadFile(path + ".temp") == body);
+}
+
+TEST_F(DownloadFileTest, RegistryLinesAndRefusals) {
+  test::HttpTestServer server({{"/f", {.body = "abc", .silent = true}}});
+  const std::string url = server.Url("/f") + "?token=secret";
+  auto first = DownloadFile::StartDownload(url, Target("r.bin"));
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(nullptr, DownloadFile::StartDownload(url, Target("r2.bin")));
+  EXPECT_EQ(1, log_.Count("下载列表已经存在路径=>" + server.Url("/f")));
+  EXPECT_EQ(0, log_.Count("secret")) << "addresses are logged without their query";
+  DownloadFile::StopDownload(url);
+  EXPECT_TRUE(first->isDone());
+  EXPECT_TRUE(DownloadFile::listRequest().empty());
+  DownloadFile::StopDownload(url);
+  DownloadFile::Dispose("http://nowhere/");
+  EXPECT_EQ(1, log_.Count("不存在下载的请求=>" + server.Url("/f")));
+  EXPECT_EQ(1, log_.Count("不存在下载的请求=>http://nowhere/"));
+  for (const std::string& p : {std::string("/tmp/elsewhere.bin"), Root() + "Downloads/../../up.bin"}) {
+    EXPECT_THROW(DownloadFile::StartDownload(server.Url("/f"), p), std::invalid_argument) << p;
+  }
+  EXPECT_TRUE(DownloadFile::listRequest().empty());
+}
+
+TEST_F(DownloadFileTest, AFailedWriteStopsTheRequestWithItsReason) {
+  test::HttpTestServer server({{"/f", {.body = Body(100000), .ranges = true}}});
+  const std::string path = Target("full.bin");
+  fs::create_directories(fs::path(path).parent_path());
+  fs::create_symlink("/dev/full", path + ".temp");
+  auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+  ASSERT_TRUE(Finish(*request));
+  EXPECT_THAT(request->error(), HasSubstr("No space left on device"));
+}
+
+TEST_F(DownloadFileTest, ScriptsFollowADownload) {
+  const std::string body = Body(60000);
+  test::HttpTestServer server({{"/f", {.body = body, .ranges = true, .chunk = 20000, .pauseMs = 2}}});
+  script::RegisterEngineBindings(registry_);
+  RegisterDownloadFileBindings(registry_);
+  BindScript();
+  InstallMessageCenterEntries(*state_, registry_);
+  ASSERT_EQ("", Run(test::kLuaCheck));
+  struct Case {
+    const char* name;
+    const char* wrap;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"main chunk", "%s"}, Case{"coroutine", "coroutine.wrap(function() %s end)()"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Target("s" + std::to_string(++n) + ".bin");
+    std::string code = "url = '" + server.Url("/f") + "' path = '" + path + "'" + R"lua(
+      totals, progress, done = {}, {}, nil
+      req = DownloadFile.StartDownload(url, path)
+      local h = req.downloadHandler
+      h:RegisteReceiveTotalLengthBack(function(n) totals[#totals + 1] = n end)
+      h:RegisteProgressBack(function(p) progress[#progress + 1] = p end)
+      h:RegisteCompleteBack(function(temp) done = temp end)
+      check('s' .. ')lua" + std::to_string(n) + R"lua(.bin', h.FileName)
+      check(h.FileName .. '.temp', h.FileNameTemp)
+    )lua";
+    std::string w = c.wrap;
+    ASSERT_EQ("", Run(w.replace(w.find("%s"), 2, code)));
+    for (int i = 0; i < 2500 && Run("assert(req.isDone)") != ""; ++i) {
+      web::WebRequest::DeliverPending();
+      std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ("", Run(R"lua(
+      check(nil, req.error) check(1, req.downloadProgress)
+      check(60000, totals[1]) check(1, progress[#progress]) check(path .. '.temp', done)
+      check(60000, req.downloadHandler.DownedLength)
+      check(nil, DownloadFile.StartDownload(url, path))
+      DownloadFile.Dispose(url)
+    )lua"));
+    EXPECT_TRUE(ReadFile(path + ".temp") == body);
+  }
+  EXPECT_THAT(Run("DownloadFile.StartDownload('" + server.Url("/f") + "', '/etc/x')"),
+              HasSubstr("outside the client's data and temporary folders"));
+}
+
+}  // namespace
+}  // namespace hestrel
