@@ -20,14 +20,14 @@ class HttpTestServer {
  public:
   struct Reply {
     int status = 200;
-    std::string body;
+    std::string body{};
     bool silent = false;  // read the request, then hold the connection open unanswered
     // Answers "Range: bytes=N-" with 206 and the rest (416 from the end on);
     // off: the whole body with the status above, whatever was asked.
     bool ranges = false;
     bool noLength = false;      // no Content-Length: the body ends when the connection does
     std::size_t dropAfter = 0;  // when set, the body stops after this many bytes
-    std::string extra;          // bytes sent after the announced body
+    std::string extra{};        // bytes sent after the announced body
     std::size_t chunk = 0;      // when set, the body goes out in pieces of this size ...
     int pauseMs = 0;            // ... with this pause between them
     bool holdOpen = false;      // after the body (or the drop point), keep the connection open

@@ -32,10 +32,10 @@ struct HttpResponse {
 
 // One request: a GET, or a POST when `form` is set.
 struct HttpRequest {
-  std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::string url{};
+  std::vector<std::pair<std::string, std::string>> headers{};
   // Form fields, sent url-encoded as a POST body.
-  std::vector<std::pair<std::string, std::string>> form;
+  std::vector<std::pair<std::string, std::string>> form{};
   // The whole transfer; zero takes the client's setting.
   std::chrono::milliseconds timeout{0};
   // file:// URLs are read too (the packaged folder's files); off for

@@ -1,0 +1,76 @@
+// A 200 MB download from the loopback HTTP server into a file, through the
+// client's streaming transfer (the downloads' path), beside the curl command
+// writing the same file from the same server in the same run: "x_curl" is the
+// client's rate over curl's (goal: at least 0.8).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include <unistd.h>
+
+#include "runtime/web/http_client.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+constexpr std::size_t kSize = 200u << 20;
+
+double ClientSeconds(hestrel::web::HttpClient& client, const std::string& url, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::promise<bool> done;
+  hestrel::web::HttpEvents events;
+  events.data = [out](std::span<const std::uint8_t> bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  };
+  events.done = [&done](hestrel::web::HttpResponse r) { done.set_value(r.ok); };
+  const auto start = std::chrono::steady_clock::now();
+  client.Start(hestrel::web::HttpRequest{url}, std::move(events));
+  const bool ok = done.get_future().get();
+  std::fclose(out);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok && std::filesystem::file_size(path) == kSize ? s : -1;
+}
+
+double CurlSeconds(const std::string& url, const std::string& path) {
+  const std::string command = "curl -s -o '" + path + "' '" + url + "'";
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = std::system(command.c_str());
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return rc == 0 && std::filesystem::file_size(path) == kSize ? s : -1;
+}
+
+void BM_Download200MB(benchmark::State& state) {
+  hestrel::test::HttpTestServer server({{"/big", {.body = std::string(kSize, 'd')}}}, std::chrono::seconds(600));
+  hestrel::web::HttpClient::Options options;
+  options.timeout = std::chrono::minutes(5);
+  hestrel::web::HttpClient client(options);
+  const auto dir = std::filesystem::temp_directory_path() / ("hestrel-download-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ours = (dir / "client.bin").string(), theirs = (dir / "curl.bin").string();
+  double clientTotal = 0, curlTotal = 0;
+  for (auto _ : state) {
+    const double c = ClientSeconds(client, server.Url("/big"), ours);
+    const double k = CurlSeconds(server.Url("/big"), theirs);
+    if (c < 0 || k < 0) {
+      state.SkipWithError("a download failed");
+      break;
+    }
+    clientTotal += c;
+    curlTotal += k;
+    state.SetIterationTime(c);
+  }
+  std::filesystem::remove_all(dir);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  if (clientTotal > 0) state.counters["x_curl"] = curlTotal / clientTotal;
+}
+BENCHMARK(BM_Download200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
