@@ -106,6 +106,7 @@ struct HttpTestServer::Impl {
       std::istringstream in(text);
       std::string method, path;
       in >> method >> path;
+      path = path.substr(0, path.find('?'));  // routes are paths; a query does not pick another
       const std::string range = Header(text, "Range");
       {
         std::lock_guard g(server.lock);
