@@ -12,7 +12,11 @@
 #include "app/download_file.h"
 #include "app/download_file_bindings.h"
 #include "runtime/core/application.h"
+#include "runtime/core/game_object.h"
 #include "runtime/script/engine_bindings.h"
+#include "runtime/script/script_routines.h"
+#include "support/client_folders.h"
+#include "support/world_fixture.h"
 #include "download_files.h"
 #include "support/http_test_server.h"
 #include "../base/script_fixture.h"
@@ -231,6 +235,54 @@ TEST_F(DownloadFileTest, ScriptsFollowADownload) {
   }
   EXPECT_THAT(Run("DownloadFile.StartDownload('" + server.Url("/f") + "', '/etc/x')"),
               HasSubstr("outside the client's data and temporary folders"));
+}
+
+class Host : public Behaviour {};
+
+// A script that starts a download in a routine and polls it frame by frame.
+class DownloadRoutineTest : public test::ScriptTest<test::WorldTest> {
+ protected:
+  void SetUp() override {
+    saved_ = test::EnterClientFolders(dir_);
+    script::RegisterEngineBindings(registry_);
+    RegisterDownloadFileBindings(registry_);
+    BindScript();
+    routines_ = std::make_unique<script::ScriptRoutines>(*state_, GameObject::Create("Main")->AddComponent<Host>());
+    ASSERT_EQ("", Run(test::kLuaCheck));
+  }
+  void TearDown() override {
+    DownloadFile::CloseAll();
+    web::WebRequest::DeliverPending();
+    routines_.reset();
+    ScriptTest::TearDown();
+    test::LeaveClientFolders(saved_);
+  }
+  test::TempDir dir_;
+  ApplicationPaths saved_;
+  std::unique_ptr<script::ScriptRoutines> routines_;
+};
+
+TEST_F(DownloadRoutineTest, ARoutineFollowsItsDownloadFrameByFrame) {
+  const std::string body = Body(80000);
+  test::HttpTestServer server({{"/f", {.body = body, .ranges = true, .chunk = 20000, .pauseMs = 2}}});
+  const std::string path = Application::persistentDataPath() + "/r/f.bin";
+  ASSERT_EQ("", Run("url, path = '" + server.Url("/f") + "', '" + path + "'" + R"lua(
+    frames, last = 0, 0
+    StartRoutine(function()
+      local req = DownloadFile.StartDownload(url, path)
+      req.downloadHandler:RegisteProgressBack(function(p) last = p end)
+      while not req.isDone do frames = frames + 1 YieldFrame() end
+      check(nil, req.error)
+      finished = true
+    end)
+  )lua"));
+  for (int i = 0; i < 2500 && Run("assert(finished)") != ""; ++i) {
+    frames.Frame();
+    web::WebRequest::DeliverPending();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ("", Run("check(true, finished) check(1, last) assert(frames > 0)"));
+  EXPECT_TRUE(ReadFile(path + ".temp") == body);
 }
 
 }  // namespace
