@@ -11,6 +11,7 @@
 #include "base/util_bindings.h"
 #include "base/util_codec_bindings.h"
 #include "runtime/script/engine_bindings.h"
+#include "runtime/toolkit/toolkit_bindings.h"
 #include "script_host/lua_callback.h"
 
 namespace hestrel {
@@ -25,6 +26,7 @@ struct Registration {
 // itself, in registration order: a base class before the classes built on it.
 constexpr Registration kBuiltIn[] = {
     {script::RegisterEngineBindings, nullptr},
+    {RegisterToolkitBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
     {RegisterUtilCodecBindings, InstallUtilCodecEntries},
     {RegisterUtilBindings, nullptr},

@@ -45,23 +45,23 @@ void Font::RequestCharactersInTexture(std::string_view characters, int size, Fon
   unicode::DecodeUtf8(characters, [&](char32_t c) { RequestCharacter(c, size, style); });
 }
 
-void Font::RequestCharacter(char32_t c, int size, FontStyle style) {
+const CharacterInfo& Font::Glyph(char32_t c, int size, FontStyle style) {
   size = SizeOr(size);
   auto [it, fresh] = glyphs_.try_emplace(Key(c, size, style));
-  if (!fresh) return;
   Slot& slot = it->second;
+  if (!fresh) return slot.info;
   GlyphBitmap bitmap;
   CharacterInfo info;
   slot.present = RenderGlyph(c, size, style, info, &bitmap);
   if (!slot.present) {
     slot.info = CharacterInfo{};
-    return;
+    return slot.info;
   }
   info.index = c;
   info.size = size;
   info.style = style;
   slot.info = info;
-  if (Place(slot, bitmap)) return;
+  if (Place(slot, bitmap)) return slot.info;
   // Full: grow (keeping it within the texture limit) and lay every glyph out again.
   int w = texture_->width(), h = texture_->height();
   while (true) {
@@ -69,12 +69,13 @@ void Font::RequestCharacter(char32_t c, int size, FontStyle style) {
     if (w > Texture2D::maxSize() || h > Texture2D::maxSize()) {
       Log::Error("Font " + font_name_ + ": the glyph atlas is full; a glyph is drawn empty");
       slot.info.uvBottomLeft = slot.info.uvBottomRight = slot.info.uvTopRight = slot.info.uvTopLeft = {};
-      return;
+      return slot.info;
     }
     RebuildAtlas(w, h);
     if (Place(slot, bitmap)) break;
   }
   for (auto& [id, fn] : std::vector(RebuiltListeners().list)) fn(this);
+  return slot.info;
 }
 
 bool Font::GetCharacterInfo(char32_t c, CharacterInfo& info, int size, FontStyle style) const {

@@ -56,7 +56,11 @@ class Font : public Object {
 
   // `characters` is UTF-8.
   void RequestCharactersInTexture(std::string_view characters, int size = 0, FontStyle style = FontStyle::Normal);
-  void RequestCharacter(char32_t c, int size, FontStyle style);
+  void RequestCharacter(char32_t c, int size, FontStyle style) { Glyph(c, size, style); }
+  // Requests one glyph and answers where its info lives (zeros when the font
+  // does not have it). The address stays valid for the font's life; a later
+  // request that grows the atlas changes the UVs found there.
+  const CharacterInfo& Glyph(char32_t c, int size, FontStyle style);
   bool GetCharacterInfo(char32_t c, CharacterInfo& info, int size = 0, FontStyle style = FontStyle::Normal) const;
 
   // The atlas: white pixels, the glyphs' coverage in alpha.

@@ -112,9 +112,24 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
   disableFontTextureRebuiltCallback = true;
   generator_.Populate(text_, GetGenerationSettings(size));
   disableFontTextureRebuiltCallback = suppressed;
+  // The generator's quads go in as they are: (0, 1, 2) and (2, 3, 0) each.
   const auto& v = generator_.verts();
-  vh.ReserveQuads(static_cast<int>(v.size() / 4));
-  for (std::size_t i = 0; i + 4 <= v.size(); i += 4) vh.AddUIVertexQuad(std::span<const UIVertex>(&v[i], 4));
+  UIMesh& mesh = vh.mutableMesh();
+  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  std::size_t quads = v.size() / 4;
+  mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(quads * 4));
+  std::size_t at = mesh.indices.size();
+  mesh.indices.resize(at + quads * 6);
+  std::uint32_t* idx = mesh.indices.data() + at;
+  for (std::size_t q = 0; q < quads; ++q, idx += 6) {
+    std::uint32_t b = base + static_cast<std::uint32_t>(q * 4);
+    idx[0] = b;
+    idx[1] = b + 1;
+    idx[2] = b + 2;
+    idx[3] = b + 2;
+    idx[4] = b + 3;
+    idx[5] = b;
+  }
 }
 
 }  // namespace hestrel

@@ -64,7 +64,9 @@ bool ParseRichTextColor(std::string_view value, Color32& out) {
 void TextGenerator::Parse(std::string_view text, const TextGenerationSettings& s) {
   glyphs_.clear();
   visible_.clear();
-  std::u32string cps = unicode::Utf8ToUtf32(text);
+  std::u32string& cps = cps_;
+  cps.clear();
+  unicode::DecodeUtf8(text, [&](char32_t c) { cps += c; });
   std::vector<Color32> colors{s.color};
   std::vector<int> sizes{s.fontSize};
   int bold = 0, italic = 0;
@@ -129,19 +131,20 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   auto pixelSize = [&](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
 
   // Request everything first: a request may rebuild the atlas and move earlier glyphs.
-  for (const Glyph& g : glyphs_)
-    if (g.c != '\n' && g.c != '\r') font.RequestCharacter(g.c == '\t' ? U' ' : g.c, pixelSize(g.size), g.style);
-  std::vector<CharacterInfo> info(n);
+  // (The infos are read only after all of them are requested.)
+  static const CharacterInfo kNone{};
+  info_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Glyph& g = glyphs_[i];
-    if (g.c == '\n' || g.c == '\r') continue;
-    font.GetCharacterInfo(g.c == '\t' ? U' ' : g.c, info[i], pixelSize(g.size), g.style);
+    info_[i] = g.c == '\n' || g.c == '\r' ? &kNone : &font.Glyph(g.c == '\t' ? U' ' : g.c, pixelSize(g.size), g.style);
   }
+  auto infoAt = [&](std::size_t i) -> const CharacterInfo& { return *info_[i]; };
 
   // Lines, as ranges of glyphs; a line feed ends (and belongs to) its line.
   const float width = s.generationExtents.x * scale, height = s.generationExtents.y * scale;
   const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap && width > 0;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  auto& ranges = ranges_;
+  ranges.clear();
   {
     std::size_t start = 0, i = 0;
     long lastSpace = -1;
@@ -155,7 +158,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         lastSpace = -1;
         continue;
       }
-      int adv = info[i].advance;
+      int adv = infoAt(i).advance;
       if (wrap && x + adv > width && i > start && c != ' ' && c != '\t') {
         std::size_t end = lastSpace >= static_cast<long>(start) ? static_cast<std::size_t>(lastSpace) + 1 : i;
         ranges.emplace_back(start, end);
@@ -172,11 +175,8 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   }
 
   // Line heights and which lines fit.
-  struct Line {
-    std::size_t start, end;
-    int size, height, ascent, width;
-  };
-  std::vector<Line> lines;
+  auto& lines = kept_;
+  lines.clear();
   int used = 0;
   for (auto [a, b] : ranges) {
     int size = 0;
@@ -188,8 +188,8 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     int w = 0, trailing = 0;
     for (std::size_t i = a; i < b; ++i) {
       if (glyphs_[i].c == '\n' || glyphs_[i].c == '\r') continue;
-      w += info[i].advance;
-      trailing = IsBlankForText(glyphs_[i].c) ? trailing + info[i].advance : 0;
+      w += infoAt(i).advance;
+      trailing = IsBlankForText(glyphs_[i].c) ? trailing + infoAt(i).advance : 0;
     }
     lines.push_back({a, b, px, h, font.ascent(px), w - trailing});
     used += h;
@@ -202,7 +202,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   int widest = 0;
   verts_.reserve(n * 4);
   characters_.reserve(n);
-  for (const Line& line : lines) {
+  for (const LineRange& line : lines) {
     widest = std::max(widest, line.width);
     float offX = column == 0 ? 0 : std::floor(column == 1 ? (width - line.width) / 2.0f : width - line.width);
     lines_.push_back({static_cast<int>(line.start), static_cast<int>(std::lround(line.height / scale)), lineTop / scale});
@@ -210,7 +210,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     float pen = left + offX;
     for (std::size_t i = line.start; i < line.end; ++i) {
       const Glyph& g = glyphs_[i];
-      const CharacterInfo& ci = info[i];
+      const CharacterInfo& ci = infoAt(i);
       characters_.push_back({{pen / scale, baseline / scale}, ci.advance / scale});
       ++visible_count_;
       if (!IsBlankForText(g.c)) {

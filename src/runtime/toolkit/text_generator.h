@@ -79,6 +79,16 @@ class TextGenerator {
   };
   void Parse(std::string_view text, const TextGenerationSettings& s);
 
+  struct LineRange {
+    std::size_t start, end;
+    int size, height, ascent, width;
+  };
+  // Working buffers, kept between calls so a rebuild allocates nothing.
+  std::u32string cps_;
+  std::vector<const CharacterInfo*> info_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+  std::vector<LineRange> kept_;
+
   std::vector<Glyph> glyphs_;
   std::u32string visible_;
   std::vector<UIVertex> verts_;

@@ -1,0 +1,59 @@
+#include "runtime/script/convert.h"
+#include "runtime/script/engine_types.h"
+#include "runtime/script/type_registry.h"
+#include "runtime/toolkit/canvas.h"
+#include "runtime/toolkit/graphic.h"
+#include "runtime/toolkit/image.h"
+#include "runtime/toolkit/raw_image.h"
+#include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/text.h"
+#include "runtime/toolkit/toolkit_bindings.h"
+
+namespace hestrel {
+
+void RegisterGraphicBindings(script::TypeRegistry& reg) {
+  reg.Enum<TextAnchor>("Engine.TextAnchor")
+      .Value("UpperLeft", TextAnchor::UpperLeft).Value("UpperCenter", TextAnchor::UpperCenter)
+      .Value("UpperRight", TextAnchor::UpperRight).Value("MiddleLeft", TextAnchor::MiddleLeft)
+      .Value("MiddleCenter", TextAnchor::MiddleCenter).Value("MiddleRight", TextAnchor::MiddleRight)
+      .Value("LowerLeft", TextAnchor::LowerLeft).Value("LowerCenter", TextAnchor::LowerCenter)
+      .Value("LowerRight", TextAnchor::LowerRight);
+  reg.Enum<FontStyle>("Engine.FontStyle")
+      .Value("Normal", FontStyle::Normal).Value("Bold", FontStyle::Bold)
+      .Value("Italic", FontStyle::Italic).Value("BoldAndItalic", FontStyle::BoldAndItalic);
+
+  reg.Class<Graphic>("Engine.Graphic")
+      .Base<Behaviour>()
+      .Field("color", &Graphic::color)
+      .Field("raycastTarget", &Graphic::raycastTarget)
+      .Property("canvas", &Graphic::canvas)
+      .Property("rectTransform", &Graphic::rectTransform)
+      .Method("CrossFadeAlpha", &Graphic::CrossFadeAlpha)
+      .Method("CrossFadeColor", [](Graphic& g, const Color& c, float duration, bool ignoreTimeScale, bool useAlpha) {
+        g.CrossFadeColor(c, duration, ignoreTimeScale, useAlpha);
+      })
+      .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
+      .Method("SetAllDirty", &Graphic::SetAllDirty);
+  reg.Class<MaskableGraphic>("Engine.MaskableGraphic").Base<Graphic>().Field("maskable", &MaskableGraphic::maskable);
+  reg.Class<Image>("Engine.Image")
+      .Base<MaskableGraphic>()
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Field("fillAmount", &Image::fillAmount)
+      .Method("SetNativeSize", &Image::SetNativeSize);
+  reg.Class<RawImage>("Engine.RawImage")
+      .Base<MaskableGraphic>()
+      .Field("uvRect", &RawImage::uvRect)
+      .Method("SetNativeSize", &RawImage::SetNativeSize);
+  reg.Class<Text>("Engine.Text")
+      .Base<MaskableGraphic>()
+      .Property("text", [](const Text& t) { return t.text(); }, [](Text& t, std::string s) { t.set_text(std::move(s)); })
+      .Field("fontSize", &Text::fontSize)
+      .Field("fontStyle", &Text::fontStyle)
+      .Field("lineSpacing", &Text::lineSpacing)
+      .Field("supportRichText", &Text::supportRichText)
+      .Field("alignment", &Text::alignment)
+      .Property("preferredWidth", &Text::preferredWidth)
+      .Property("preferredHeight", &Text::preferredHeight);
+}
+
+}  // namespace hestrel
