@@ -157,5 +157,56 @@ void BM_RenderCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCanvas)->Unit(benchmark::kMillisecond);
 
+constexpr int kGraphics = 2000;
+
+void BM_RaycastAll(benchmark::State& state) {
+  Log::SetEcho(false);
+  Screen::SetSize(1280, 720);
+  World world;
+  auto* es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  auto* canvas = GameObject::Create("canvas")->AddComponent<Canvas>();
+  canvas->gameObject()->AddComponent<GraphicRaycaster>();
+  std::vector<Rect> rects;
+  for (int i = 0; i < kGraphics; ++i) {
+    Vector2 p(static_cast<float>((i * 97) % 1200), static_cast<float>((i * 53) % 650));
+    auto* go = GameObject::Create("g");
+    go->transform()->SetParent(canvas->transform(), false);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->set_anchorMin({0, 0});
+    rt->set_anchorMax({0, 0});
+    rt->set_pivot({0, 0});
+    rt->set_sizeDelta({80, 60});
+    rt->set_anchoredPosition(p);
+    go->AddComponent<Graphic>();
+    rects.emplace_back(p.x, p.y, 80, 60);
+  }
+  world.Step(1.0 / 60);
+  PointerEventData data;
+  std::vector<RaycastResult> hits;
+  std::int64_t rounds = 0;
+  auto start = Clock::now();
+  for (auto _ : state) {
+    data.position = {static_cast<float>((rounds * 31) % 1280), static_cast<float>((rounds * 17) % 720)};
+    es->RaycastAll(data, hits);
+    benchmark::DoNotOptimize(hits.data());
+    ++rounds;
+  }
+  double cast = Seconds(start) / static_cast<double>(rounds);
+  std::vector<int> plainHits;
+  auto plainStart = Clock::now();
+  for (std::int64_t r = 0; r < rounds; ++r) {
+    Vector2 p(static_cast<float>((r * 31) % 1280), static_cast<float>((r * 17) % 720));
+    plainHits.clear();
+    for (int i = 0; i < kGraphics; ++i)
+      if (rects[i].Contains(p)) plainHits.push_back(i);
+    benchmark::DoNotOptimize(plainHits.data());
+  }
+  double base = Seconds(plainStart) / static_cast<double>(rounds);
+  state.counters["plain_us"] = base * 1e6;
+  state.counters["x_plain"] = cast / base;
+  Screen::Reset();
+}
+BENCHMARK(BM_RaycastAll)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 BENCHMARK_MAIN();

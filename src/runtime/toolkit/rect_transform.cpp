@@ -98,8 +98,21 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
   return true;
 }
 
+namespace {
+
+// Over the screen, a rect whose axes are the screen's (scaled, moved, not
+// turned) maps a screen point to its local point by division alone.
+bool AxisAlignedLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
+  if (m(1, 0) != 0 || m(0, 1) != 0 || m(2, 0) != 0 || m(2, 1) != 0 || m(0, 0) == 0 || m(1, 1) == 0) return false;
+  local = {(screen.x - m(0, 3)) / m(0, 0), (screen.y - m(1, 3)) / m(1, 1)};
+  return true;
+}
+
+}  // namespace
+
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
                                                               const Camera* camera, Vector2& localPoint) {
+  if (!camera && AxisAlignedLocal(rect.localToWorldMatrix(), screenPoint, localPoint)) return true;
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, camera, world)) return false;
   Vector3 local = rect.InverseTransformPoint(world);
