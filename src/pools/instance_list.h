@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/game_object.h"
@@ -21,6 +20,34 @@ inline std::string InstanceName(const Transform* t) {
   return t && t->gameObject() ? t->gameObject()->name() : std::string("null");
 }
 
+// Instance id -> slot, open addressing: no allocation per entry, so the
+// lists cost nothing on the heap once they have grown.
+class IdIndex {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Nullptr when absent.
+  const std::size_t* find(std::int64_t id) const;
+  void insert(std::int64_t id, std::size_t slot);  // id not present
+  void assign(std::int64_t id, std::size_t slot);  // id present
+  bool erase(std::int64_t id);
+  void clear();
+
+ private:
+  static constexpr std::int64_t kEmpty = 0;  // instance ids start at 1
+  static constexpr std::int64_t kGone = -1;
+  struct Cell {
+    std::int64_t id = kEmpty;
+    std::size_t slot = 0;
+  };
+  std::size_t Probe(std::int64_t id) const;
+  void Grow();
+
+  std::vector<Cell> cells_;
+  std::size_t size_ = 0;
+  std::size_t used_ = 0;  // live and gone cells
+};
+
 class InstanceList {
  public:
   int size() const { return static_cast<int>(index_.size()); }
@@ -28,7 +55,7 @@ class InstanceList {
 
   // `t` must not be in the list yet.
   void push_back(Transform* t);
-  bool contains(const Transform* t) const { return t && index_.count(t->instance_id()) != 0; }
+  bool contains(const Transform* t) const { return t && index_.find(t->instance_id()) != nullptr; }
   // False when `t` is not in the list.
   bool remove(const Transform* t);
   // The oldest entry (it may have been destroyed since it was added); the
@@ -62,7 +89,7 @@ class InstanceList {
 
   std::vector<Slot> slots_;
   mutable std::size_t head_ = 0;  // no used slot before it
-  std::unordered_map<std::int64_t, std::size_t> index_;  // instance id -> slot
+  IdIndex index_;
 };
 
 }  // namespace hestrel::pools

@@ -160,6 +160,17 @@ void RegisterPlainDespawns(script::ClassBuilder<P>& b) {
               [](P& p, Transform* inst, float seconds, Transform* parent) { p.Despawn(inst, seconds, parent); });
 }
 
+// The tap and shooting copies' variant forms.
+template <class P>
+void RegisterMonsterForms(script::ClassBuilder<P>& b) {
+  b.Method("SpawnMonster", [](P& p, Transform* prefab, const Vector3& pos, const Quaternion& rot) {
+     return p.SpawnMonster(prefab, pos, rot);
+   })
+      .Method("SpawnMonster", [](P& p, Transform* prefab, Transform* parent) { return p.SpawnMonster(prefab, parent); })
+      .Method("DespawnMonster", [](P& p, Transform* inst) { p.DespawnMonster(inst); })
+      .Method("DespawnMonster", [](P& p, Transform* inst, Transform* parent) { p.DespawnMonster(inst, parent); });
+}
+
 template <class P>
 void RegisterRegistry(script::TypeRegistry& reg, const std::string& prefix, SpawnPoolsDict<P>& pools) {
   using D = SpawnPoolsDict<P>;
@@ -227,24 +238,12 @@ void RegisterPoolBindings(script::TypeRegistry& reg) {
 
   auto dds = RegisterPool<DDS_SpawnPool>(reg, "DDS_SpawnPool");
   RegisterPlainDespawns(dds);
-  dds.Method("SpawnMonster", [](DDS_SpawnPool& p, Transform* prefab, const Vector3& pos, const Quaternion& rot) {
-       return p.SpawnMonster(prefab, pos, rot);
-     })
-      .Method("SpawnMonster",
-              [](DDS_SpawnPool& p, Transform* prefab, Transform* parent) { return p.SpawnMonster(prefab, parent); })
-      .Method("DespawnMonster", [](DDS_SpawnPool& p, Transform* inst) { p.DespawnMonster(inst); })
-      .Method("DespawnMonster", [](DDS_SpawnPool& p, Transform* inst, Transform* parent) { p.DespawnMonster(inst, parent); });
+  RegisterMonsterForms(dds);
   RegisterRegistry(reg, "DDS_", DDS_Pondrel::Pools);
 
   auto dgs = RegisterPool<DGS_SpawnPool>(reg, "DGS_SpawnPool");
   RegisterPlainDespawns(dgs);
-  dgs.Method("SpawnMonster", [](DGS_SpawnPool& p, Transform* prefab, const Vector3& pos, const Quaternion& rot) {
-       return p.SpawnMonster(prefab, pos, rot);
-     })
-      .Method("SpawnMonster",
-              [](DGS_SpawnPool& p, Transform* prefab, Transform* parent) { return p.SpawnMonster(prefab, parent); })
-      .Method("DespawnMonster", [](DGS_SpawnPool& p, Transform* inst) { p.DespawnMonster(inst); })
-      .Method("DespawnMonster", [](DGS_SpawnPool& p, Transform* inst, Transform* parent) { p.DespawnMonster(inst, parent); });
+  RegisterMonsterForms(dgs);
   RegisterRegistry(reg, "DGS_", DGS_Pondrel::Pools);
   reg.Class<DGS_PreRuntimePoolItem>("DGS_PreRuntimePoolItem")
       .Base<Behaviour>()

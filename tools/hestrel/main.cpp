@@ -13,6 +13,7 @@
 
 #include "app/start_scene.h"
 #include "base/util.h"
+#include "pools/spawn_pool_bindings.h"
 #include "runtime/core/application.h"
 #include "runtime/core/frame_pump.h"
 #include "runtime/core/log.h"
@@ -20,6 +21,7 @@
 #include "runtime/core/world.h"
 #include "runtime/toolkit/input_script.h"
 #include "runtime/toolkit/software_renderer.h"
+#include "script_host/exported_classes.h"
 #include "ui/ui_classes.h"
 
 namespace {
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
     if (g_stop) world.RequestQuit();
   });
   hestrel::AddUiClassRegistrations();  // before the start scene wakes the script host
+  // The scene folders above the start-up path bring their classes in here.
+  hestrel::AddClassRegistration(hestrel::pools::RegisterPoolBindings);
   if (script) script->Attach(world);
   hestrel::RegisterStartScenes(world);
   world.LoadScene(hestrel::kStartSceneName);
