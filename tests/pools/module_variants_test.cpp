@@ -147,8 +147,9 @@ TEST_F(ModuleVariantsTest, TheFiveReelDespawns) {
     EXPECT_FALSE(pool->IsSpawned(inst)) << c.name;
     EXPECT_EQ(inst->gameObject()->activeSelf(), c.active) << c.name;
     EXPECT_EQ(inst->parent(), c.parent ? c.parent : before) << c.name;
-    if (std::string(c.name).find("parent") != std::string::npos)
+    if (std::string(c.name).find("parent") != std::string::npos) {
       EXPECT_EQ(inst->localPosition(), Vector3(10000, 0, 0)) << c.name;
+    }
     EXPECT_EQ(Messages(inst)->despawned, 0) << c.name << ": the five-reel copy sends no OnDespawned";
   }
   // The animator despawn with an active parent parks it there.

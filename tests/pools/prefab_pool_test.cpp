@@ -104,7 +104,9 @@ TEST_F(PrefabPoolTest, PreloadAtOnce) {
     for (const auto& h : pp->despawned()) EXPECT_FALSE(h->gameObject()->activeSelf()) << c.name;
     EXPECT_EQ(log.Count(LogLevel::Info, "Spawned new instance"), 0) << "silent: " << c.name;
     EXPECT_EQ(log.Count(LogLevel::Info, "Despawning"), 0) << "silent: " << c.name;
-    if (c.warning) EXPECT_EQ(log.Count(LogLevel::Warning, c.warning), 1) << c.name;
+    if (c.warning) {
+      EXPECT_EQ(log.Count(LogLevel::Warning, c.warning), 1) << c.name;
+    }
     DestroyImmediate(pool->gameObject());
     DestroyImmediate(coin->gameObject());
   }
@@ -152,7 +154,9 @@ TEST_F(PrefabPoolTest, PreloadOverFramesMakesOneInstancePerFrame) {
         << c.name;
     EXPECT_EQ(log.Count(LogLevel::Info, "Spawned new instance"), 0) << "silent: " << c.name;
     EXPECT_FALSE(pp->forceLoggingSilent) << c.name;
-    if (c.limit) EXPECT_EQ(log.Count(LogLevel::Warning, "Setting preload amount to limit amount."), 1) << c.name;
+    if (c.limit) {
+      EXPECT_EQ(log.Count(LogLevel::Warning, "Setting preload amount to limit amount."), 1) << c.name;
+    }
     DestroyImmediate(pool->gameObject());
     DestroyImmediate(coin->gameObject());
   }
