@@ -2,6 +2,7 @@
 
 #include "script_host/exported_classes.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/rich_text_bindings.h"
 #include "ui/tween_handle_bindings.h"
 
 namespace hestrel {
@@ -9,6 +10,7 @@ namespace hestrel {
 void AddUiClassRegistrations() {
   AddClassRegistration(RegisterTweenHandleBindings);
   AddClassRegistration(RegisterActionManagerBindings);
+  AddClassRegistration(RegisterRichTextBindings);
 }
 
 }  // namespace hestrel

@@ -16,6 +16,7 @@
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/rich_text_bindings.h"
 #include "ui/tween_handle_bindings.h"
 
 namespace hestrel::test {
@@ -38,6 +39,7 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     registry_.Class<Image>("Engine.UI.Image").Base<Behaviour>();
     RegisterTweenHandleBindings(registry_);
     RegisterActionManagerBindings(registry_);
+    RegisterRichTextBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
