@@ -654,14 +654,14 @@ bool RichText::ClickLinkAt(Vector2 p) {
   return false;
 }
 
-void RichText::OnPointerClick(Vector2 screenPosition) {
+void RichText::OnPointerClick(PointerEventData& data) {
   if (!onLinkClick || m_IsDrag) return;
   GameObject* cameraObject = GameObject::FindWithTag("UICamera");
   Camera* camera = cameraObject ? cameraObject->GetComponent<Camera>() : nullptr;
   RectTransform* rt = rectTransform();
   if (!camera || !rt) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, screenPosition, camera, local)) return;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, data.position, camera, local)) return;
   ClickLinkAt(local);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/assets/sprite.h"
+#include "runtime/toolkit/event_system.h"
 #include "runtime/toolkit/font.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/text_generator.h"
@@ -36,7 +37,12 @@ struct CalcCharData;
 // breaking, alignment and truncation, glyph quads with top and bottom
 // colours, underline and strike segments, an optional outline, inline images
 // as child image objects, and clickable links.
-class RichText : public MaskableGraphic {
+class RichText : public MaskableGraphic,
+                 public IPointerClickHandler,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
+                 public IBeginDragHandler,
+                 public IEndDragHandler {
  public:
   enum class CharType { Normal = 0, UnderWire = 1, DeleteWire = 2 };
   enum class WireType { UnderWire = 0, DeleteWire = 1 };
@@ -125,13 +131,13 @@ class RichText : public MaskableGraphic {
   std::shared_ptr<Texture2D> mainTexture() const override;
 
   // Pointer handlers: a click runs the link hit test with the camera of the
-  // object tagged "UICamera"; down and up do nothing; a drag in progress
-  // turns clicks off.
-  void OnPointerClick(Vector2 screenPosition);
-  void OnPointerDown() {}
-  void OnPointerUp() {}
-  void OnBeginDrag() { m_IsDrag = true; }
-  void OnEndDrag() { m_IsDrag = false; }
+  // object tagged "UICamera"; down and up do nothing (they make the label a
+  // click target); a drag in progress turns clicks off.
+  void OnPointerClick(PointerEventData& data) override;
+  void OnPointerDown(PointerEventData&) override {}
+  void OnPointerUp(PointerEventData&) override {}
+  void OnBeginDrag(PointerEventData&) override { m_IsDrag = true; }
+  void OnEndDrag(PointerEventData&) override { m_IsDrag = false; }
   // The hit test itself, on a point in the label's local space: the first
   // link rectangle holding it (left and bottom inclusive) calls onLinkClick.
   // True when a link took it.

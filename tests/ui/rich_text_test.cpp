@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "rich_text_fixture.h"
+#include "runtime/core/input.h"
+#include "runtime/core/screen.h"
 #include "runtime/core/unicode.h"
+#include "runtime/toolkit/camera.h"
+#include "runtime/toolkit/canvas.h"
+#include "runtime/toolkit/event_system.h"
 #include "runtime/toolkit/image.h"
 #include "support/world_fixture.h"
 
@@ -237,22 +242,64 @@ TEST_F(RichTextTest, LinksAcrossAWrapHitOnBothLinesWithHalfOpenEdges) {
     EXPECT_EQ(label->ClickLinkAt(h.p), h.hit) << h.p.x << "," << h.p.y;
     EXPECT_EQ(clicks, h.hit ? std::vector<std::string>{"shop"} : std::vector<std::string>{});
   }
-  label->OnBeginDrag();
+  PointerEventData drag;
+  label->OnBeginDrag(drag);
   EXPECT_FALSE(label->ClickLinkAt({-40, 170}));
-  label->OnEndDrag();
+  label->OnEndDrag(drag);
   EXPECT_TRUE(label->ClickLinkAt({-40, 170}));
   // </url> ends the link and puts the colour back.
   label->set_text("<url=a><color=ff0000ff>x</url>y");
   EXPECT_EQ(label->lines()[0].charDatas[1].vertices[0].color, Color32(0, 0, 0, 255));
 }
 
-TEST_F(RichTextTest, AClickWithoutAUiCameraIsIgnored) {
-  RichText* label = Label({100, 400});
-  int clicks = 0;
-  label->onLinkClick = [&](const std::string&) { ++clicks; };
-  label->set_text("<url=a>aaa</url>");
-  label->OnPointerClick({0, 0});
-  EXPECT_EQ(clicks, 0);
+// Takes drags, as a scroll view does.
+class DragSink : public Behaviour, public IDragHandler {
+ public:
+  void OnDrag(PointerEventData&) override {}
+};
+
+TEST_F(RichTextTest, PointerClicksThroughTheEventSystemReachTheLinkOnlyWithAUiCamera) {
+  Screen::SetSize(200, 100);
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  auto* camGo = GameObject::Create("UICamera");
+  auto* cam = camGo->AddComponent<Camera>();
+  auto* canvasGo = GameObject::Create("canvas");
+  auto* canvas = canvasGo->AddComponent<Canvas>();
+  canvas->renderMode = RenderMode::ScreenSpaceCamera;
+  canvas->worldCamera = cam;
+  canvasGo->AddComponent<GraphicRaycaster>();
+  // Over the whole screen: the link "buy" covers screen x 0..76, y 60..100.
+  RichText* label = Label({200, 100}, {0.5f, 0.5f}, canvas->transform());
+  std::vector<std::string> clicks;
+  label->onLinkClick = [&](const std::string& arg) { clicks.push_back(arg); };
+  label->set_text("<url=shop>buy</url> more");
+  frames.Frame();
+  auto click = [&](Vector2 from, Vector2 to) {
+    Input::MovePointer(from.x, from.y);
+    frames.Frame();
+    Input::PressPointer();
+    frames.Frame();
+    Input::MovePointer(to.x, to.y);
+    frames.Frame();
+    Input::ReleasePointer();
+    frames.Frame();
+  };
+  click({20, 80}, {20, 80});
+  EXPECT_TRUE(clicks.empty()) << "no object tagged UICamera yet";
+  camGo->set_tag("UICamera");
+  click({20, 80}, {20, 80});
+  EXPECT_EQ(clicks, std::vector<std::string>{"shop"});
+  click({120, 80}, {120, 80});  // on the label, off the link
+  EXPECT_EQ(clicks, std::vector<std::string>{"shop"});
+  // The label drags nothing itself, so a drag that ends on the link still
+  // clicks, as in the engine; under a scrolling parent the drag is the
+  // parent's and the press clicks nothing.
+  click({20, 80}, {50, 80});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"shop", "shop"}));
+  canvasGo->AddComponent<DragSink>();
+  click({20, 80}, {50, 80});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"shop", "shop"}));
+  Screen::Reset();
 }
 
 TEST_F(RichTextTest, MeshHasOutlineCopiesAndTheLabelIndexOrder) {
