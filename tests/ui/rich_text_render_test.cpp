@@ -1,26 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 #include "rich_text_fixture.h"
 #include "runtime/core/screen.h"
 #include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/software_renderer.h"
+#include "support/golden_picture.h"
 #include "support/world_fixture.h"
 
 namespace hestrel {
 namespace {
-
-std::string GoldenPath() {
-  return std::string(std::getenv("HESTREL_SOURCE_DIR")) + "/tests/ui/golden/rich_text_label.png";
-}
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class RichTextRenderTest : public test::WorldTest, public test::RichTextLabels {
  protected:
@@ -73,18 +61,7 @@ TEST_F(RichTextRenderTest, ALabelWithMarkupMatchesItsGoldenPicture) {
   };
   for (const auto& p : pixels) EXPECT_EQ(picture->GetPixel32(p.x, p.y), p.c) << p.x << "," << p.y;
 
-  Texture2D golden(1, 1);
-  if (std::getenv("HESTREL_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(SoftwareRenderer::WritePng(*picture, GoldenPath()));
-    GTEST_SKIP() << "golden picture written";
-  }
-  ASSERT_TRUE(golden.LoadImage(ReadFile(GoldenPath()))) << GoldenPath();
-  ASSERT_EQ(golden.width(), picture->width());
-  ASSERT_EQ(golden.height(), picture->height());
-  int off = 0;
-  for (std::size_t i = 0; i < golden.pixels().size(); ++i)
-    if (std::abs(golden.pixels()[i] - picture->pixels()[i]) > 2) ++off;
-  EXPECT_LE(off, 8) << "channels off by more than 2";
+  test::ExpectMatchesGolden(*picture, "tests/ui/golden/rich_text_label.png");
 }
 
 }  // namespace

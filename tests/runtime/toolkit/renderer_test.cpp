@@ -14,19 +14,11 @@
 #include "runtime/toolkit/software_renderer.h"
 #include "runtime/toolkit/text.h"
 #include "support/temp_dir.h"
+#include "support/golden_picture.h"
 #include "support/world_fixture.h"
 
 namespace hestrel {
 namespace {
-
-std::string GoldenPath() {
-  return std::string(std::getenv("HESTREL_SOURCE_DIR")) + "/tests/runtime/toolkit/golden/small_canvas.png";
-}
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class RendererTest : public test::WorldTest {
  protected:
@@ -77,19 +69,7 @@ TEST_F(RendererTest, ASmallCanvasMatchesItsGoldenPicture) {
   EXPECT_EQ(picture->GetPixel32(38, 9), Color32(0, 0, 255, 255));
   EXPECT_EQ(picture->GetPixel32(33, 13), Color32(0, 0, 255, 255));
 
-  Texture2D golden(1, 1);
-  auto bytes = ReadFile(GoldenPath());
-  if (std::getenv("HESTREL_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(SoftwareRenderer::WritePng(*picture, GoldenPath()));
-    GTEST_SKIP() << "golden picture written";
-  }
-  ASSERT_TRUE(golden.LoadImage(bytes)) << GoldenPath();
-  ASSERT_EQ(golden.width(), picture->width());
-  ASSERT_EQ(golden.height(), picture->height());
-  int off = 0;
-  for (std::size_t i = 0; i < golden.pixels().size(); ++i)
-    if (std::abs(golden.pixels()[i] - picture->pixels()[i]) > 2) ++off;
-  EXPECT_LE(off, 8) << "channels off by more than 2";
+  test::ExpectMatchesGolden(*picture, "tests/runtime/toolkit/golden/small_canvas.png");
 }
 
 TEST_F(RendererTest, CanvasAlphaGroupsAndDrawOrderAreApplied) {
@@ -116,7 +96,7 @@ TEST_F(RendererTest, APngWrittenReadsBackAsThePicture) {
   std::string path = (dir / "shots/screen.png").string();
   ASSERT_TRUE(SoftwareRenderer::WritePng(*picture, path));
   Texture2D back(1, 1);
-  ASSERT_TRUE(back.LoadImage(ReadFile(path)));
+  ASSERT_TRUE(back.LoadImage(test::ReadFileBytes(path)));
   EXPECT_EQ(back.pixels(), picture->pixels());
 }
 
