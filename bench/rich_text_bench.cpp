@@ -32,9 +32,9 @@ constexpr int kLabels = 1000;
 const std::string kMarked =
     "<color=ff0000ff>Hello</color> <b>brave</b> <url=shop:1><u>new</u></url> "
     "<size=20>world</size><r><d>gone</d> <i>and</i> <color=ff0000ff00ff00ff>back</color> again, "
-    "a line of plain text to fill it!!!!!";
+    "a line of plain text to fill it!!!!!!";
 const std::string kPlain =
-    "Hello brave new world\ngone and back again, a line of plain text to fill it!!!!!";
+    "Hello brave new world\ngone and back again, a line of plain text to fill it!!!!!!";
 
 template <class T, class Setup>
 std::vector<T*> Labels(Setup setup) {
