@@ -81,6 +81,17 @@ TEST_F(RichTextTest, LinesBreakAndStackAsTheLayoutRules) {
   }
 }
 
+TEST_F(RichTextTest, AHundredThousandCharactersOfMarkupLayOutInOnePass) {
+  RichText* label = Label({400, 400});
+  label->m_VerticalOverflow = VerticalWrapMode::Overflow;
+  label->set_maxChars(100000);
+  std::string text;
+  for (int i = 0; i < 2500; ++i) text += "<u><color=ff0000ff>abcd</color></u>ef<r>";  // 40 units, a line each
+  label->set_text(text);
+  ASSERT_EQ(label->lines().size(), 2500u + 1u);  // and the empty line after the last break
+  EXPECT_EQ(GlyphLefts(label->lines()[2499]).size(), 6u);
+}
+
 TEST_F(RichTextTest, SettersClampAndAShortLimitLeavesOneEmptyLine) {
   RichText* label = Label({100, 400});
   label->set_fontSize(0);
