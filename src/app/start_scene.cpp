@@ -5,7 +5,10 @@
 #include "app/download_file_bindings.h"
 #include "app/lanch.h"
 #include "app/main.h"
+#include "app/resource_manager_bindings.h"
 #include "app/scene_manager_bindings.h"
+#include "app/sound_manager_bindings.h"
+#include "app/template_components.h"
 #include "app/thread_download_file_bindings.h"
 #include "net/script/socket_client_bindings.h"
 #include "runtime/core/game_object.h"
@@ -24,6 +27,9 @@ void BuildStartScene() {
   AddClassRegistration(RegisterSocketClientBindings);
   AddClassRegistration(RegisterDownloadFileBindings);
   AddClassRegistration(RegisterThreadDownloadFileBindings);
+  AddClassRegistration(RegisterResourceManagerBindings);
+  AddClassRegistration(RegisterSoundManagerBindings);
+  RegisterTemplateComponents();
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);

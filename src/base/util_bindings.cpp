@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/encryption_file.h"
 #include "base/util.h"
+#include "runtime/assets/asset_bundle.h"
 #include "base/util_script_host.h"
 #include "runtime/core/transform.h"
 #include "runtime/script/convert.h"
@@ -106,6 +108,10 @@ void RegisterUtilBindings(script::TypeRegistry& registry) {
                       return Value(std::move(a));
                     })
       .StaticMethod("ClearMemory", [] { UtilScripts::ClearMemory(); })
+      .StaticMethod("UnloadUnusedAssets", [] { AssetStore::UnloadUnusedAssets(); })
+      .StaticMethod("LoadFileByXXTea", [](const std::string& p) { return XXTeaFile::LoadFileByXXTea(p); })
+      .StaticMethod("SaveFileByXXTea",
+                    [](const std::string& p, std::string_view text) { XXTeaFile::SaveFileByXXTea(p, text); })
       .StaticMethod("CaptureScreenShot", [](ScriptFunction callback) {
         // Called once when the picture is saved, then released.
         Util::CaptureScreenShot([callback]() mutable {

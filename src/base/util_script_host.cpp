@@ -1,5 +1,7 @@
 #include "base/util_script_host.h"
 
+#include "runtime/assets/asset_bundle.h"
+
 namespace hestrel {
 
 namespace {
@@ -21,6 +23,8 @@ UtilScriptHost::Results UtilScripts::CallMethod(const std::string& module, const
 
 void UtilScripts::ClearMemory() {
   if (const auto& gc = UtilScriptHost::Get().collectGarbage) gc();
+  // The scripts let go of what they held: the assets nobody holds now go.
+  AssetStore::UnloadUnusedAssets();
 }
 
 }  // namespace hestrel

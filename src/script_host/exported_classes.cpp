@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "base/app_const_bindings.h"
+#include "base/encryption_file_bindings.h"
 #include "base/byte_buffer_bindings.h"
 #include "base/message_center_bindings.h"
 #include "base/notification_to_lua_bindings.h"
 #include "base/util_bindings.h"
 #include "base/util_codec_bindings.h"
+#include "runtime/assets/asset_bindings.h"
 #include "runtime/script/engine_bindings.h"
 #include "runtime/toolkit/toolkit_bindings.h"
 #include "script_host/lua_callback.h"
@@ -26,10 +28,12 @@ struct Registration {
 // itself, in registration order: a base class before the classes built on it.
 constexpr Registration kBuiltIn[] = {
     {script::RegisterEngineBindings, nullptr},
+    {RegisterAssetBindings, nullptr},
     {RegisterToolkitBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
     {RegisterUtilCodecBindings, InstallUtilCodecEntries},
     {RegisterUtilBindings, nullptr},
+    {RegisterEncryptionFileBindings, nullptr},
     {RegisterAppConstBindings, nullptr},
     {RegisterMessageCenterBindings, InstallMessageCenterEntries},
     {RegisterNotificationToLuaBindings, InstallNotificationToLuaEntries},

@@ -6,7 +6,15 @@ namespace hestrel {
 
 namespace {
 std::atomic<std::int64_t> next_instance_id{1};
+std::atomic<Object::AssetDestroyer> asset_destroyer{nullptr};
+}  // namespace
+
+bool Object::DestroyAsset() {
+  AssetDestroyer destroyer = asset_destroyer.load();
+  return destroyer && destroyer(*this);
 }
+
+void Object::SetAssetDestroyer(AssetDestroyer destroyer) { asset_destroyer = destroyer; }
 
 Object::Object() : Object(std::string{}) {}
 

@@ -35,6 +35,16 @@ class Object {
 
   const std::shared_ptr<detail::ObjectSlot>& slot() const { return slot_; }
 
+  // Destroy of an object outside the scene (an asset): the asset keeper set
+  // with SetAssetDestroyer drops it and it answers "destroyed". False for an
+  // object that is no asset (or with no keeper set).
+  bool DestroyAsset();
+  using AssetDestroyer = bool (*)(Object& object);
+  static void SetAssetDestroyer(AssetDestroyer destroyer);
+  // For asset keepers: from here on the asset answers "destroyed", though
+  // whoever shares it keeps its memory.
+  static void ExpireAsset(Object& asset) { asset.Expire(); }
+
  protected:
   // A copy is a new object: same name, fresh identity and liveness slot.
   Object(const Object& other) : Object(other.name_) {}

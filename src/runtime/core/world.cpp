@@ -234,7 +234,7 @@ void World::DestroyNow(Object* obj) {
         "Can't destroy the Transform of '{}'; destroy the object instead", t->gameObject()->name()));
   } else if (auto* c = dynamic_cast<Component*>(obj)) {
     DestroyComponentNow(c);
-  } else {
+  } else if (!obj->DestroyAsset()) {
     detail::ReportError(fmt::format("Destroy: '{}' is not a scene object", obj->name()));
   }
 }

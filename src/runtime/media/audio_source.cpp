@@ -11,6 +11,7 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::Play() {
+  if (AudioClip* c = clip.get()) clipLength = c->length();
   time_ = 0;
   paused_ = false;
   playing_ = clipLength > 0;
@@ -36,9 +37,16 @@ void AudioSource::UnPause() {
   }
 }
 
+void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
+  if (oneShot) one_shots_.push_back({oneShot, volumeScale, oneShot->length()});
+}
+
 void AudioSource::Update() {
+  const float dt = static_cast<float>(Time::deltaTime()) * std::abs(pitch);
+  for (OneShot& s : one_shots_) s.left -= dt;
+  std::erase_if(one_shots_, [](const OneShot& s) { return s.left <= 0 || !s.clip.alive(); });
   if (!playing_) return;
-  time_ += Time::deltaTime();
+  time_ += dt;
   if (time_ < clipLength) return;
   if (loop) {
     time_ = std::fmod(time_, clipLength);

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "runtime/assets/asset_kinds.h"
 #include "runtime/core/component.h"
 
 namespace hestrel {
@@ -22,9 +24,27 @@ class AudioSource : public Behaviour {
   void Pause();
   void UnPause();
 
+  // Plays `oneShot` once beside the main clip, at volume * volumeScale.
+  void PlayOneShot(AudioClip* oneShot, float volumeScale = 1);
+
   bool isPlaying() const { return playing_; }
+  bool isPaused() const { return paused_; }
   // Seconds played of the current clip.
   float time() const { return time_; }
+  void set_time(float t) { time_ = t; }
+
+  // The clip asset; when set, Play takes clipLength from it.
+  Handle<AudioClip> clip;
+  float pitch = 1;
+  bool mute = false;
+
+  struct OneShot {
+    Handle<AudioClip> clip;
+    float volumeScale;
+    float left;  // seconds
+  };
+  // The one-shots still sounding.
+  const std::vector<OneShot>& oneShots() const { return one_shots_; }
 
   float clipLength = 0;
   bool loop = false;
@@ -39,6 +59,7 @@ class AudioSource : public Behaviour {
   bool playing_ = false;
   bool paused_ = false;
   float time_ = 0;
+  std::vector<OneShot> one_shots_;
 };
 
 }  // namespace hestrel
