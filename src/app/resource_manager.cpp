@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/main.h"
+#include "app/routine_host.h"
 #include "base/app_const.h"
 #include "base/util.h"
 #include "runtime/core/game_object.h"
@@ -58,23 +58,6 @@ void UnloadAll(ResourceManager::BundleMap& bundles) {
   bundles.clear();
 }
 
-class AssetLoads final : public Behaviour {
- public:
-  std::string TypeName() const override { return "AssetLoads"; }
-};
-
-// The behaviour the asynchronous loads run on: the main component, else
-// (tests, tools) an object of our own kept across scenes.
-Behaviour* RoutineHost() {
-  if (Main* main = Main::Inst()) return main;
-  static Handle<Behaviour> own;
-  if (!own) {
-    GameObject* go = GameObject::Create("ResourceManager");
-    DontDestroyOnLoad(go);
-    own = go->AddComponent<AssetLoads>();
-  }
-  return own.get();
-}
 
 // A bundle as the script maps read it.
 class AssetScriptBundle final : public ScriptBundle {
@@ -224,7 +207,7 @@ void ResourceManager::LoadAssetAsync(std::string bundleName, std::string assetNa
     callback(nullptr);
     return;
   }
-  RoutineHost()->StartRoutine(LoadAssetRoutine(std::move(bundleName), std::move(assetName), std::move(callback), type),
+  AppRoutineHost()->StartRoutine(LoadAssetRoutine(std::move(bundleName), std::move(assetName), std::move(callback), type),
                               "LoadAssetAsync");
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/download_file_bindings.h"
+#include "app/game_manager.h"
+#include "app/game_manager_bindings.h"
 #include "app/lanch.h"
 #include "app/main.h"
 #include "app/resource_manager_bindings.h"
@@ -28,6 +30,8 @@ void BuildStartScene() {
   AddClassRegistration(RegisterDownloadFileBindings);
   AddClassRegistration(RegisterThreadDownloadFileBindings);
   AddClassRegistration(RegisterResourceManagerBindings);
+  AddClassRegistration(RegisterGameManagerBindings);
+  GameManagerStart::Set([] { GameManager::Start(); });
   AddClassRegistration(RegisterSoundManagerBindings);
   RegisterTemplateComponents();
 

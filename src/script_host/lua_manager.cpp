@@ -5,6 +5,7 @@
 
 #include "base/app_const.h"
 #include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
 #include "script_host/exported_classes.h"
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_wrap_compatible.h"
@@ -50,6 +51,39 @@ void SetPackagePath(lua_State* L, const std::string& path) {
   lua_pop(L, 1);
 }
 
+// Writes one engine log line, never throwing into the interpreter.
+void LogLine(const char* text, std::size_t size) noexcept {
+  try {
+    Log::Info(std::string_view(text, size));
+  } catch (...) {
+  }
+}
+
+// `print`: its arguments through `tostring`, tab-separated, as one line of
+// the engine log (the console and outLog.txt, like Debug.Log). Plain C
+// locals only, since tostring may raise.
+int EnginePrint(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_pushliteral(L, "tostring");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  const int tostring = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, tostring);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) luaL_addchar(&b, '\t');
+    luaL_addvalue(&b);
+  }
+  luaL_pushresult(&b);
+  std::size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  LogLine(text, size);
+  return 0;
+}
+
 }  // namespace
 
 LuaManager* LuaManager::inst = nullptr;
@@ -84,6 +118,10 @@ void LuaManager::Awake() {
   if (LuaFileUtils::Instance && LuaFileUtils::Instance->beZip) {
     native_libs::ApplySafeForm(L, LuaFileUtils::Instance->searchPaths, libraryFolder);
   }
+
+  lua_pushliteral(L, "print");
+  lua_pushcfunction(L, EnginePrint);
+  lua_rawset(L, LUA_GLOBALSINDEX);
 
   // Every exported class into its module; the delegate types among them are
   // the delegate bridges.

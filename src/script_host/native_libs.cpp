@@ -147,14 +147,14 @@ int GuardedLoadLib(lua_State* L) {
 
 bool OpenLibs(lua_State* L, const std::string& libraryFolder, std::string& error) {
   OpenPlan plan;
+  std::string missing;
   for (std::size_t i = 0; i < OptionalLibs().size(); ++i) {
     const OptionalLib& lib = OptionalLibs()[i];
     plan.optional[i] = FindOptional(lib, libraryFolder);
-    if (!plan.optional[i]) {
-      Util::LogWarning(std::string("Native library ") + lib.requireName + " is not present: require('" +
-                           lib.requireName + "') will fail");
-    }
+    if (!plan.optional[i]) missing += std::string(missing.empty() ? "" : ", ") + "require('" + lib.requireName + "')";
   }
+  // One line for all of them: they are optional, and absent on most builds.
+  if (!missing.empty()) Util::LogWarning("Native libraries not present, so these will fail: " + missing);
   lua_pushcfunction(L, OpenAll);
   lua_pushlightuserdata(L, &plan);
   if (lua_pcall(L, 1, 0, 0) != 0) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "script_host/lua_file_utils.h"
@@ -50,7 +51,18 @@ int LoaderBody(lua_State* L) noexcept {
     key += ".lua";
 
     bool isModulePath = false;
-    const auto bytes = files->ReadFile(key, isModulePath);
+    // Folders are searched by the name as written first, so "Main" finds
+    // Main.lua on a case-sensitive file system; then in lower case, as the
+    // bundles' maps hold every name.
+    std::optional<std::string> bytes;
+    if (!files->beZip) {
+      std::string written = raw;
+      for (char& c : written) {
+        if (c == '.') c = '/';
+      }
+      bytes = files->ReadFile(written + ".lua", isModulePath);
+    }
+    if (!bytes) bytes = files->ReadFile(key, isModulePath);
     if (!bytes) return 0;
     // A chunk that does not compile fails the require with its own message;
     // the finish global is only told of scripts that compiled.

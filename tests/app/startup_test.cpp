@@ -159,6 +159,8 @@ namespace {
 TEST_F(StartupTest, TheClientStartSceneHandsOverToTheScriptHostWithTheClassesBound) {
   RegisterStartScenes(world);
   world.LoadScene(kStartSceneName);
+  // The scene points the start step at the game manager; the probe stands in.
+  GameManagerStart::Set([] { Events().push_back("game manager start"); });
   GameObject* main = nullptr;
   for (int i = 0; i < 3 && !main; ++i) {
     frames.Frame();

@@ -2,12 +2,20 @@
 //
 //   hestrel-pack make SRC_DIR OUT.u3d [--root PREFIX] [--name-header]
 //   hestrel-pack list BUNDLE [--name-header]
+//   hestrel-pack keygen PREFIX            PREFIX.key (private), PREFIX.pub
+//   hestrel-pack sign FOLDER --key PREFIX.key
+//
+// sign writes FOLDER/bundles.manifest (a line "<sha256>  <path>" for every
+// .u3d file under FOLDER, by relative path) and bundles.manifest.sig, its
+// Ed25519 signature; the client checks downloaded bundles against them when
+// its signing key is set (docs/bundles.md).
 //
 // A bundle is a zip archive whose entries are the folder's files at their
 // lower-cased relative paths, stored uncompressed, in name order, with a
 // fixed time stamp, so the same folder always gives the same bytes.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -83,6 +91,70 @@ std::vector<char> Pack(const fs::path& folder, const std::string& root) {
   return out;
 }
 
+std::string Hex(const unsigned char* p, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += fmt::format("{:02x}", p[i]);
+  return out;
+}
+
+std::vector<unsigned char> FromHex(std::string hex) {
+  while (!hex.empty() && std::isspace(static_cast<unsigned char>(hex.back()))) hex.pop_back();
+  std::vector<unsigned char> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+int Keygen(const std::string& prefix) {
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                   EVP_PKEY_CTX_free);
+  EVP_PKEY* raw = nullptr;
+  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
+    throw std::runtime_error("can't make an Ed25519 key");
+  PKey key(raw, EVP_PKEY_free);
+  unsigned char priv[32], pub[32];
+  std::size_t np = sizeof priv, nq = sizeof pub;
+  EVP_PKEY_get_raw_private_key(key.get(), priv, &np);
+  EVP_PKEY_get_raw_public_key(key.get(), pub, &nq);
+  const std::string p = Hex(priv, np) + "\n", q = Hex(pub, nq) + "\n";
+  WriteAll(prefix + ".key", {p.begin(), p.end()});
+  fs::permissions(prefix + ".key", fs::perms::owner_read | fs::perms::owner_write);
+  WriteAll(prefix + ".pub", {q.begin(), q.end()});
+  std::cout << fmt::format("{}.key (keep it private), {}.pub (the client's signing key setting)\n", prefix, prefix);
+  return 0;
+}
+
+int Sign(const fs::path& folder, const fs::path& keyFile) {
+  const std::vector<char> keyText = ReadAll(keyFile);
+  const std::vector<unsigned char> priv = FromHex({keyText.begin(), keyText.end()});
+  PKey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, priv.data(), priv.size()), EVP_PKEY_free);
+  if (!key) throw std::runtime_error(fmt::format("{} holds no Ed25519 private key", keyFile.string()));
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file() && e.path().extension() == ".u3d") files.push_back(fs::relative(e.path(), folder).generic_string());
+  std::sort(files.begin(), files.end());
+  std::string manifest;
+  for (const std::string& f : files) {
+    const std::vector<char> bytes = ReadAll(folder / f);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+    manifest += Hex(md, n) + "  " + f + "\n";
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char sig[64];
+  std::size_t ns = sizeof sig;
+  if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      EVP_DigestSign(ctx.get(), sig, &ns, reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size()) != 1)
+    throw std::runtime_error("can't sign the manifest");
+  WriteAll(folder / "bundles.manifest", {manifest.begin(), manifest.end()});
+  const std::string s = Hex(sig, ns) + "\n";
+  WriteAll(folder / "bundles.manifest.sig", {s.begin(), s.end()});
+  std::cout << fmt::format("{}: {} bundles signed\n", (folder / "bundles.manifest").string(), files.size());
+  return 0;
+}
+
 int Make(const fs::path& folder, const fs::path& out, std::string root, bool header) {
   if (!root.empty() && root.back() != '/') root += '/';
   if (!root.empty() && (root.find("..") != std::string::npos || root.front() == '/')) throw std::runtime_error("--root must be a relative folder inside the bundle");
@@ -137,9 +209,17 @@ int main(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "lists a bundle's asset paths and sizes");
   list->add_option("bundle", bundle, "the bundle file")->required()->check(CLI::ExistingFile);
   list->add_flag("--name-header", header, "the bundle carries a name header");
+  std::string prefix, keyFile;
+  CLI::App* keygen = app.add_subcommand("keygen", "makes an Ed25519 key pair for signing manifests");
+  keygen->add_option("prefix", prefix, "writes PREFIX.key and PREFIX.pub")->required();
+  CLI::App* sign = app.add_subcommand("sign", "writes and signs the manifest of a folder's bundles");
+  sign->add_option("folder", folder, "the folder whose .u3d files are listed")->required()->check(CLI::ExistingDirectory);
+  sign->add_option("--key", keyFile, "the private key file (hestrel-pack keygen)")->required()->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
   try {
     if (*make) return Make(folder, out, root, header);
+    if (*keygen) return Keygen(prefix);
+    if (*sign) return Sign(folder, keyFile);
     return List(bundle, header);
   } catch (const std::exception& e) {
     std::cerr << "hestrel-pack: " << e.what() << "\n";

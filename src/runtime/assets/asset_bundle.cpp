@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "runtime/assets/audio_header.h"
+#include "runtime/assets/entry_name.h"
 #include "runtime/core/log.h"
 #include "runtime/core/world.h"
 
@@ -56,8 +57,9 @@ bool Serves(EntryKind kind, AssetType type) {
   return false;
 }
 
-// A name that leaves the bundle's own tree ("..", an absolute path, a drive).
-bool ClimbsOut(std::string_view name) {
+}  // namespace
+
+bool EntryNameClimbsOut(std::string_view name) {
   if (name.empty() || name.front() == '/' || name.front() == '\\') return true;
   if (name.find(':') != std::string_view::npos) return true;
   std::size_t start = 0;
@@ -69,6 +71,8 @@ bool ClimbsOut(std::string_view name) {
   }
   return false;
 }
+
+namespace {
 
 struct Store {
   std::vector<std::unique_ptr<AssetBundle>> bundles;
@@ -151,7 +155,7 @@ AssetBundle* AssetBundle::Open(zip* archive, std::vector<std::uint8_t> bytes, co
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
     std::string name = raw ? raw : "";
-    if (ClimbsOut(name)) {
+    if (EntryNameClimbsOut(name)) {
       Log::Error(fmt::format("AssetBundle: {} holds an entry \"{}\" that leaves the bundle; not loaded", what, name));
       zip_discard(archive);
       return nullptr;

@@ -1,0 +1,1 @@
+return { Name = function() return "helper found" end }

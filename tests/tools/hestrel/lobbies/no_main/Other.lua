@@ -1,0 +1,1 @@
+return { Note = "there is no Main.lua here" }

@@ -1,0 +1,3 @@
+local Main = {}
+function Main.Init( print("missing a parenthesis") end
+return Main
