@@ -11,9 +11,10 @@ namespace kesh {
 namespace {
 
 // Reads the fixed fields of a joined message; running short is a read error.
+// The rest is taken out of the message itself, without a copy.
 class MessageReader {
  public:
-  explicit MessageReader(const Bytes& message) : _message(message) {}
+  explicit MessageReader(Bytes& message) : _message(message) {}
   std::uint8_t U8() {
     Need(1);
     return _message[_at++];
@@ -24,13 +25,17 @@ class MessageReader {
     _at += 2;
     return value;
   }
-  Bytes Rest() const { return Bytes(_message.begin() + static_cast<std::ptrdiff_t>(_at), _message.end()); }
+  Bytes Rest() {
+    _message.erase(_message.begin(), _message.begin() + static_cast<std::ptrdiff_t>(_at));
+    _at = 0;
+    return std::move(_message);
+  }
 
  private:
   void Need(std::size_t n) const {
     if (_message.size() - _at < n) throw std::out_of_range("Message too short for its pattern");
   }
-  const Bytes& _message;
+  Bytes& _message;
   std::size_t _at = 0;
 };
 
@@ -47,7 +52,10 @@ SocketAsyncEventArgsPool& SocketAsyncEventArgsPool::Ins() {
 }
 
 std::unique_ptr<SendContext> SocketAsyncEventArgsPool::Pop() {
-  if (auto context = _stack.TryPop()) return std::move(*context);
+  if (auto context = _stack.TryPop()) {
+    _held.fetch_sub((*context)->Buffer.capacity(), std::memory_order_acq_rel);
+    return std::move(*context);
+  }
   return std::make_unique<SendContext>();
 }
 
@@ -55,7 +63,10 @@ void SocketAsyncEventArgsPool::Push(std::unique_ptr<SendContext> context) {
   if (!context) return;
   context->UserToken = nullptr;
   context->Buffer.clear();
-  if (_stack.Count() < MaxKept) _stack.Push(std::move(context));
+  if (context->Buffer.capacity() > MaxKeptCapacity) Bytes().swap(context->Buffer);
+  if (_stack.Count() >= MaxKept) return;
+  _held.fetch_add(context->Buffer.capacity(), std::memory_order_acq_rel);
+  _stack.Push(std::move(context));
 }
 
 Session::Session(std::unique_ptr<ITransport> socket, std::uint16_t id, std::shared_ptr<IDispatcher> dispatcher,
@@ -99,12 +110,36 @@ void Session::Close(SessionCloseReason reason) {
     Logger::Ins()->Exception("Close", error);
   }
   auto self = shared_from_this();
-  _loop->Enqueue([self, reason] { self->_dispatcher->OnClose(self, reason); });
+  _loop->Enqueue([self, reason] {
+    self->FailPending();
+    self->_dispatcher->OnClose(self, reason);
+  });
+}
+
+void Session::FailPending() {
+  // Taken out first: a handler may call the session again, and its new
+  // request fails on its own.
+  auto requests = std::move(_requests);
+  _requests.clear();
+  auto pings = std::move(_pings);
+  _pings.clear();
+  for (auto& [serial, handler] : requests) {
+    if (handler) handler(Result(2));
+  }
+  for (auto& [serial, info] : pings) {
+    if (info.Callback) info.Callback(PingFailed);
+  }
 }
 
 void Session::Send(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
   if (Closed() || message.empty()) {
     if (completion) completion(false);
+    return;
+  }
+  if (_socket->QueuedBytes() + Framing::FramedSize(message.size()) > SendQueueLimit) {
+    Logger::Ins()->Warn("Send queue over {0} bytes, closing!", SendQueueLimit);
+    if (completion) completion(false);
+    Close(SessionCloseReason::WriteError);
     return;
   }
   std::unique_ptr<SendContext> context = SocketAsyncEventArgsPool::Ins().Pop();
@@ -136,15 +171,22 @@ void Session::Send(std::span<const std::uint8_t> message, std::function<void(boo
   }
 }
 
+void Session::FinishSend(std::unique_ptr<SendContext> context, bool ok) {
+  auto completion = std::move(context->UserToken);
+  SocketAsyncEventArgsPool::Ins().Push(std::move(context));
+  if (completion) completion(ok);
+}
+
 void Session::OnSendCompleted(std::unique_ptr<SendContext> context, SocketError error) {
   const bool ok = error == SocketError::Success;
-  auto shared = std::make_shared<std::unique_ptr<SendContext>>(std::move(context));
-  _loop->Enqueue([shared, ok] {
-    auto& ctx = *shared;
-    auto completion = std::move(ctx->UserToken);
-    SocketAsyncEventArgsPool::Ins().Push(std::move(ctx));
-    if (completion) completion(ok);
-  });
+  if (_loop->InLoopThread()) {
+    // The loop runs the socket's completions itself: nothing to hand over.
+    FinishSend(std::move(context), ok);
+  } else {
+    auto shared = std::make_shared<std::unique_ptr<SendContext>>(std::move(context));
+    auto self = shared_from_this();
+    _loop->Enqueue([self, shared, ok] { self->FinishSend(std::move(*shared), ok); });
+  }
   // A send cut short by our own close is no news.
   if (!ok && !Closed()) {
     Logger::Ins()->Warn(SocketErrorName(error));
@@ -162,28 +204,33 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     if (handler) handler(Result(5));
     return;
   }
-  _requests.emplace(serial, handler);
-  Bytes message;
-  message.reserve(data.size() + 3);
+  _requests.emplace(serial, std::move(handler));
+  Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
   message.insert(message.end(), data.begin(), data.end());
-  std::weak_ptr<Session> weak = weak_from_this();
-  Send(message, [weak, serial, handler](bool ok) {
+  // The completion runs while the session lives (inside Send, or from a
+  // send handler that holds the session).
+  Send(message, [this, serial](bool ok) {
     if (ok) return;
-    // Exactly one result: a response that came in before the failure was
-    // reported has answered already; otherwise forget the request, so no
-    // late response can answer it a second time.
-    if (auto self = weak.lock()) {
-      if (self->_requests.erase(serial) == 0) return;
-    }
-    if (handler) handler(Result(2));
+    // Exactly one result: a response (or the close) that came first has
+    // answered already; otherwise forget the request, so no late response
+    // can answer it a second time.
+    auto found = _requests.find(serial);
+    if (found == _requests.end()) return;
+    ResultHandler pending = std::move(found->second);
+    _requests.erase(found);
+    if (pending) pending(Result(2));
   });
 }
 
+Bytes& Session::Scratch() {
+  _scratch.clear();
+  return _scratch;
+}
+
 void Session::Push(std::span<const std::uint8_t> data, std::function<void(bool)> completion) {
-  Bytes message;
-  message.reserve(data.size() + 1);
+  Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Push));
   message.insert(message.end(), data.begin(), data.end());
   Send(message, std::move(completion));
@@ -191,8 +238,7 @@ void Session::Push(std::span<const std::uint8_t> data, std::function<void(bool)>
 
 void Session::Response(std::uint16_t err, std::uint16_t serial, std::span<const std::uint8_t> data,
                        std::function<void(bool)> completion) {
-  Bytes message;
-  message.reserve(data.size() + 5);
+  Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Response));
   PutU16(message, serial);
   PutU16(message, err);
@@ -270,11 +316,16 @@ void Session::OnReceived(SocketError error, std::size_t bytes) {
     return;
   }
   if (_receiveBuffer.Overload()) _receiveBuffer.Arrange();
+  if (_loop->InLoopThread()) {
+    DispatchPackages();
+    return;
+  }
   auto self = shared_from_this();
   _loop->Enqueue([self] { self->DispatchPackages(); });
 }
 
 void Session::DispatchPackages() {
+  _socket->Hold();
   while (!Closed() && !_extractor.Packages.empty()) {
     Bytes body = std::move(_extractor.Packages.front());
     _extractor.Packages.pop_front();
@@ -285,6 +336,7 @@ void Session::DispatchPackages() {
       Close(SessionCloseReason::ReadError);
     }
   }
+  _socket->Release();
   ReceiveNext();
 }
 
@@ -320,13 +372,13 @@ void Session::DispatchFrame(Bytes body) {
   _slices.clear();
   _sliceBytes = 0;
   try {
-    DispatchMessage(message);
+    DispatchMessage(std::move(message));
   } catch (const std::exception& error) {
     Logger::Ins()->Exception("Dispatch", error);
   }
 }
 
-void Session::DispatchMessage(const Bytes& message) {
+void Session::DispatchMessage(Bytes message) {
   _lastResponseTime = _watch.ElapsedMilliseconds();
   MessageReader reader(message);
   const std::uint8_t pattern = reader.U8();

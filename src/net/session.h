@@ -27,16 +27,22 @@ struct SendContext {
   std::function<void(bool)> UserToken;
 };
 
-// Process-wide pool of send contexts; keeps at most 128.
+// Process-wide pool of send contexts; keeps at most 128, and none with a
+// large buffer: a context that carried a big message gives its buffer back
+// before it is kept.
 class SocketAsyncEventArgsPool {
  public:
   static constexpr std::size_t MaxKept = 128;
+  static constexpr std::size_t MaxKeptCapacity = 64 * 1024;
   static SocketAsyncEventArgsPool& Ins();
   std::unique_ptr<SendContext> Pop();
   void Push(std::unique_ptr<SendContext> context);
   std::size_t Count() const { return _stack.Count(); }
+  // Buffer bytes held by the kept contexts.
+  std::size_t HeldBytes() const { return _held.load(std::memory_order_acquire); }
 
  private:
+  std::atomic<std::size_t> _held{0};
   ConcurrentStack<std::unique_ptr<SendContext>> _stack;
 };
 
@@ -48,6 +54,7 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   static constexpr std::uint16_t ReceiveBufferSize = 4096;
   static constexpr std::int32_t PingFailed = 2147483647;
+  static constexpr std::size_t DefaultSendQueueLimit = 8 * 1024 * 1024;
 
   static SessionPtr Create(std::unique_ptr<ITransport> socket, std::uint16_t id,
                            std::shared_ptr<IDispatcher> dispatcher, Loop& loop);
@@ -71,6 +78,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint16_t Id() const { return _id; }
   std::int64_t ElapsedSinceLastResponse() const { return _watch.ElapsedMilliseconds() - _lastResponseTime; }
   std::int32_t KeepAliveCounter = 0;
+  // Framed bytes that may wait in the transport's write queue; a send past
+  // it fails and closes the session with WriteError (a peer that stops
+  // reading must not grow the process without bound).
+  std::size_t SendQueueLimit = DefaultSendQueueLimit;
   bool Closed() const { return _closeFlag.load(std::memory_order_acquire) == 1; }
   // The socket while open; none after close.
   ITransport* UnderlineSocket() const { return Closed() && _started ? nullptr : _socket.get(); }
@@ -88,9 +99,16 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnReceived(SocketError error, std::size_t bytes);
   void DispatchPackages();
   void DispatchFrame(Bytes body);
-  void DispatchMessage(const Bytes& message);
+  void DispatchMessage(Bytes message);
+  // A message under construction, reused: Send is done with its bytes
+  // before anything it calls can build the next one.
+  Bytes& Scratch();
   void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data);
   void OnSendCompleted(std::unique_ptr<SendContext> context, SocketError error);
+  void FinishSend(std::unique_ptr<SendContext> context, bool ok);
+  // At close: every pending request gets 2 and every pending ping the
+  // failed lag, in serial order, once.
+  void FailPending();
 
   std::shared_ptr<IDispatcher> _dispatcher;
   std::map<std::uint16_t, ResultHandler> _requests;
@@ -108,6 +126,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint16_t _id;
   std::unique_ptr<ITransport> _socket;
   Loop* _loop;
+  Bytes _scratch;
 };
 
 }  // namespace kesh

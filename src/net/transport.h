@@ -47,6 +47,13 @@ class ITransport {
   virtual bool Send(std::span<const std::uint8_t> bytes, SendHandler done) = 0;
   // Shuts both directions down and closes; safe from any thread, idempotent.
   virtual void Close() = 0;
+  // Bytes handed to Send and not yet written.
+  virtual std::size_t QueuedBytes() const { return 0; }
+  // Between Hold and Release, sends wait in the queue; Release writes what
+  // gathered at once. The session holds while it dispatches one receive, so
+  // the answers to many messages leave in one write.
+  virtual void Hold() {}
+  virtual void Release() {}
 };
 
 }  // namespace kesh

@@ -138,16 +138,27 @@ TEST_F(SessionTest, MessageOfMoreThan255SlicesIsRefused) {
 }
 
 TEST_F(SessionTest, AnyChunkingOfTheStreamGivesTheSameMessages) {
-  // Pushes of many sizes, a response and a ping in one stream.
+  // Pushes of many sizes, a response of three slices between them, a pong
+  // and a one-slice response at the end.
   const std::vector<std::size_t> sizes = {0, 1, 4094, 4095, 4096, 10000, 3, 8190, 2};
   Bytes stream;
   std::vector<Bytes> expected;
+  auto add = [&](const Bytes& m) {
+    Bytes f = Message(m);
+    stream.insert(stream.end(), f.begin(), f.end());
+  };
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     Bytes m = PushOf(sizes[i], static_cast<std::uint8_t>(i));
     expected.emplace_back(m.begin() + 1, m.end());
-    Bytes f = Message(m);
-    stream.insert(stream.end(), f.begin(), f.end());
+    add(m);
+    if (i == 4) {
+      Bytes response = Unhex("02 01 00 05 00");
+      response.resize(9000, 0x77);
+      add(response);
+    }
   }
+  add(Unhex("04 01"));
+  add(Unhex("02 02 00 00 00 2A"));
   struct Chunking {
     const char* name;
     std::function<std::size_t(std::size_t)> next;
@@ -177,12 +188,22 @@ TEST_F(SessionTest, AnyChunkingOfTheStreamGivesTheSameMessages) {
     auto w = std::make_shared<test::FakeWire>();
     auto s = Session::Create(std::make_unique<test::FakeTransport>(w), 0, d, loop);
     s->Start();
+    std::vector<std::string> answers;
+    auto note = [&answers](const Result& r) {
+      answers.push_back(std::to_string(r.Err) + " " + std::to_string(r.Data ? r.Data->size() : 0));
+    };
+    s->Request(Unhex("01"), note);
+    s->Request(Unhex("02"), note);
+    s->Ping([&answers](std::int32_t lag) { answers.push_back("lag " + std::to_string(lag)); });
     std::swap(wire, w);
     Deliver(stream, c.next);
     std::swap(wire, w);
     EXPECT_EQ(d->pushes, expected);
+    EXPECT_EQ(answers, (std::vector<std::string>{"5 8995", "lag 0", "0 1"}));
+    EXPECT_EQ(s->KeepAliveCounter, 0);
     EXPECT_FALSE(s->Closed());
     s->Close(SessionCloseReason::Stop);
+    loop.RunPending();
   }
 }
 
@@ -276,6 +297,12 @@ TEST_F(SessionTest, RequestSerialsStartAtOneWrapToZeroAndSkipPendingOnes) {
   Deliver(Message(Unhex("02 03 00 00 00")));
   session->Request(Unhex("DD"), record);
   EXPECT_EQ(wire->SentHex(), "05 00 01 01 02 00 DD");
+  // Every request still pending is answered at the close, in serial order.
+  immediate.clear();
+  session->Close(SessionCloseReason::Stop);
+  loop.RunPending();
+  EXPECT_EQ(immediate.size(), 65535u);
+  EXPECT_TRUE(std::all_of(immediate.begin(), immediate.end(), [](std::uint16_t e) { return e == 2; }));
 }
 
 TEST_F(SessionTest, ResponsesMatchTheirRequests) {
@@ -300,26 +327,50 @@ TEST_F(SessionTest, ResponsesMatchTheirRequests) {
   EXPECT_EQ(session->PendingRequests(), 0u);
 }
 
-TEST_F(SessionTest, ClosedSessionRefusesAndDropsPendingHandlers) {
-  int pendingCalls = 0;
-  session->Request(Unhex("01"), [&](const Result&) { ++pendingCalls; });
+TEST_F(SessionTest, CloseAnswersEveryPendingRequestAndPingOnceInSerialOrder) {
+  std::vector<std::string> got;
+  auto request = [&](const char* tag) {
+    return [&got, tag](const Result& r) { got.push_back(std::string(tag) + " " + std::to_string(r.Err)); };
+  };
+  session->Request(Unhex("01"), request("a"));
+  session->Request(Unhex("02"), request("b"));
+  session->Request(Unhex("03"), nullptr);
+  session->Request(Unhex("04"), request("d"));
+  session->Ping([&](std::int32_t lag) { got.push_back("ping " + std::to_string(lag)); });
+  session->Ping(nullptr);
+  Deliver(Message(Unhex("02 02 00 00 00")));  // b is answered before the close
   session->Close(SessionCloseReason::Stop);
+  EXPECT_EQ(got, std::vector<std::string>{"b 0"});  // the rest comes on the loop
   loop.RunPending();
+  EXPECT_EQ(got, (std::vector<std::string>{"b 0", "a 2", "d 2", "ping 2147483647"}));
   EXPECT_EQ(dispatcher->Events(), (std::vector<std::string>{"open", "close Stop"}));
-  std::vector<std::uint16_t> errs;
-  session->Request(Unhex("02"), [&](const Result& r) { errs.push_back(r.Err); });
-  std::vector<std::int32_t> lags;
-  session->Ping([&](std::int32_t lag) { lags.push_back(lag); });
-  EXPECT_EQ(errs, std::vector<std::uint16_t>{2});
-  EXPECT_EQ(lags, std::vector<std::int32_t>{Session::PingFailed});
-  // Closing cancelled the receive; its late completion changed nothing.
-  EXPECT_FALSE(wire->HasReceive());
-  loop.RunPending();
-  EXPECT_EQ(pendingCalls, 0);
+  EXPECT_EQ(session->PendingRequests(), 0u);
+  EXPECT_EQ(session->PendingPings(), 0u);
+
+  // A closed session refuses at once; a second close answers nothing again.
+  got.clear();
+  session->Request(Unhex("05"), request("e"));
+  session->Ping([&](std::int32_t lag) { got.push_back("ping " + std::to_string(lag)); });
+  EXPECT_EQ(got, (std::vector<std::string>{"e 2", "ping 2147483647"}));
   session->Close(SessionCloseReason::ReadError);
   loop.RunPending();
+  EXPECT_EQ(got.size(), 2u);
   EXPECT_EQ(dispatcher->Count("close Stop") + dispatcher->Count("close ReadError"), 1);
+  // Closing cancelled the receive; its late completion changed nothing.
+  EXPECT_FALSE(wire->HasReceive());
   EXPECT_EQ(session->UnderlineSocket(), nullptr);
+}
+
+TEST_F(SessionTest, HandlerCalledAtCloseMayCallTheSessionAgain) {
+  std::vector<std::uint16_t> errs;
+  session->Request(Unhex("01"), [&](const Result& r) {
+    errs.push_back(r.Err);
+    session->Request(Unhex("02"), [&](const Result& again) { errs.push_back(again.Err); });
+  });
+  session->Close(SessionCloseReason::Stop);
+  loop.RunPending();
+  EXPECT_EQ(errs, (std::vector<std::uint16_t>{2, 2}));
+  EXPECT_EQ(session->PendingRequests(), 0u);
 }
 
 TEST(SessionCloseTest, NeverStartedSessionPostsNoClose) {
@@ -343,7 +394,9 @@ TEST_F(SessionTest, SendFailuresReportAndCloseWithWriteError) {
   const std::vector<Case> cases = {
       {test::FakeWire::SendMode::FailAtOnce, false, {2}, "close WriteError", "[Warn] ConnectionReset"},
       {test::FakeWire::SendMode::Defer, true, {2}, "close WriteError", "[Warn] ConnectionReset"},
-      {test::FakeWire::SendMode::Throw, false, {}, "close WriteError", "[Exception] Send:send refused:std::runtime_error"},
+      // Its send never started; the close answers the request.
+      {test::FakeWire::SendMode::Throw, false, {2}, "close WriteError", "[Exception] Send:send refused:std::runtime_error"},
+      // The request stays pending and is answered when the session closes.
       {test::FakeWire::SendMode::Disposed, false, {}, nullptr, "[Warn] Socket already closed! detail : Session.Send"},
   };
   for (const Case& c : cases) {
@@ -365,6 +418,8 @@ TEST_F(SessionTest, SendFailuresReportAndCloseWithWriteError) {
       EXPECT_EQ(d->Events(), std::vector<std::string>{"open"});
     }
     s->Close(SessionCloseReason::Stop);
+    loop.RunPending();
+    if (!c.close) EXPECT_EQ(errs, std::vector<std::uint16_t>{2});
   }
 }
 
@@ -387,6 +442,44 @@ TEST_F(SessionTest, DeferredSendCompletesOnTheLoop) {
   EXPECT_EQ(done, 0);  // posted, not run on the completion thread
   loop.RunPending();
   EXPECT_EQ(done, 1);
+}
+
+// Holds every send open until told, and keeps none of the bytes.
+class HoldingTransport : public ITransport {
+ public:
+  void Receive(std::span<std::uint8_t>, ReceiveHandler) override {}
+  bool Send(std::span<const std::uint8_t>, SendHandler done) override {
+    held.push_back(std::move(done));
+    return true;
+  }
+  void Close() override {}
+  std::vector<SendHandler> held;
+};
+
+TEST(SendContextPoolTest, LargeSendsLeaveNoLargeBuffersInThePool) {
+  Loop loop(std::make_shared<ManualClock>());
+  auto transport = std::make_unique<HoldingTransport>();
+  HoldingTransport* holding = transport.get();
+  auto s = Session::Create(std::move(transport), 0, std::make_shared<test::RecordingDispatcher>(), loop);
+  s->Start();
+  const Bytes megabyte(1000 * 1000, 0x5A);
+  int done = 0;
+  for (int i = 0; i < 200; ++i) s->Push(megabyte, [&](bool ok) { done += ok; });
+  for (auto& finish : holding->held) finish(SocketError::Success);
+  holding->held.clear();
+  loop.RunPending();
+  EXPECT_EQ(done, 200);
+  auto& pool = SocketAsyncEventArgsPool::Ins();
+  EXPECT_EQ(pool.Count(), SocketAsyncEventArgsPool::MaxKept);
+  EXPECT_LE(pool.HeldBytes(), SocketAsyncEventArgsPool::MaxKept * SocketAsyncEventArgsPool::MaxKeptCapacity);
+  // Small messages still reuse their buffers.
+  s->Push(Bytes(100, 1));
+  holding->held.back()(SocketError::Success);
+  holding->held.clear();
+  loop.RunPending();
+  EXPECT_GT(pool.HeldBytes(), 0u);
+  s->Close(SessionCloseReason::Stop);
+  loop.RunPending();
 }
 
 TEST(SendContextPoolTest, KeepsAtMost128) {
@@ -429,6 +522,9 @@ TEST_F(SessionTest, PingLagCounterAndPong) {
   wire->ClearSent();
   Deliver(Message(Unhex("03 2A")));
   EXPECT_EQ(wire->SentHex(), "03 00 01 04 2A");
+  session->Close(SessionCloseReason::Stop);
+  loop.RunPending();
+  EXPECT_EQ(lags, std::vector<std::int32_t>{37});  // its pong came: nothing more
 }
 
 TEST_F(SessionTest, PingWithAllSerialsPendingIsDroppedSilently) {
@@ -440,6 +536,9 @@ TEST_F(SessionTest, PingWithAllSerialsPendingIsDroppedSilently) {
   EXPECT_EQ(session->KeepAliveCounter, 256);
   EXPECT_EQ(wire->sends.size(), 256u);
   EXPECT_EQ(calls, 0);
+  session->Close(SessionCloseReason::Stop);
+  loop.RunPending();
+  EXPECT_EQ(calls, 256);  // the dropped one was never stored
 }
 
 TEST_F(SessionTest, FailedPingReportsMaxLagAndFreesItsSerial) {
