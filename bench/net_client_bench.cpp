@@ -1,8 +1,10 @@
 // Request/response round trips per second on one loopback connection, with 1
-// and with 64 requests in flight, beside a minimal blocking-socket client and
-// server exchanging the same frames (the machine's limit) in the same run:
-// "x_raw" is the client's rate over the raw one (goal: at least 0.7 with 64
-// in flight).
+// and with 64 requests in flight, beside a minimal blocking-socket client
+// exchanging the same frames with the same kind of server (the machine's
+// limit) in the same run. Both clients read what the socket holds and send
+// the requests that those answers free in one write, and both meet a server
+// that answers all it read in one write. "x_raw" is the client's rate over
+// the raw one (goals: at least 0.7 with one in flight, at least 1.0 with 64).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "net/client.h"
-#include "net/io_threads.h"
 #include "net/log.h"
 #include "net/loop.h"
 #include "support/null_log.h"
@@ -55,15 +56,14 @@ void BM_ClientRoundTrips(benchmark::State& state) {
   kesh::Logger::SetIns(std::make_shared<hestrel::test::NullLog>());
   const int inFlight = static_cast<int>(state.range(0));
   kesh::Loop loop;
-  kesh::IoThreads io(2);
   std::thread runner([&] { loop.Run(); });
-  hestrel::test::ProtocolPeer peer;
+  hestrel::test::RawServer peer;
   auto dispatcher = std::make_shared<OpenSignal>();
   auto config = std::make_shared<kesh::Client::Config>();
   config->Host = "127.0.0.1";
   config->Port = peer.Port();
   config->Dispatcher = dispatcher;
-  auto client = kesh::Client::Create(config, loop, io);
+  auto client = kesh::Client::Create(config, loop);
   auto opened = dispatcher->opened.get_future();
   client->StartOnThread();
   if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {

@@ -1,56 +1,104 @@
 #include "net/asio_transport.h"
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
-#include <atomic>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "net/io_threads.h"
+#include "net/loop.h"
 
 namespace kesh {
 
 namespace asio = boost::asio;
 
+SocketError EndOfStream(asio::ip::tcp::socket& socket) {
+  // After a FIN the connection waits in CLOSE_WAIT; a reset takes it
+  // straight to CLOSE.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE) {
+    return SocketError::ConnectionReset;
+  }
+  return SocketError::Success;
+}
+
 struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
-  Impl(asio::ip::tcp::socket s, TcpStrand st) : socket(std::move(s)), strand(std::move(st)) {}
+  Impl(asio::ip::tcp::socket s, Loop* l, std::optional<TcpStrand> st)
+      : socket(std::move(s)), loop(l), strand(std::move(st)) {}
+
+  // Runs f at once where the socket's calls belong (the loop thread, or the
+  // strand), else posts it there.
+  template <class F>
+  void OnLoop(F&& f) {
+    if (strand) {
+      asio::dispatch(*strand, std::forward<F>(f));
+    } else if (loop->InLoopThread()) {
+      f();
+    } else {
+      asio::post(socket.get_executor(), std::forward<F>(f));
+    }
+  }
+
+  // A completion handler that runs where the socket's calls belong.
+  template <class Op, class H>
+  void Start(Op&& op, H&& handler) {
+    if (strand) {
+      op(asio::bind_executor(*strand, std::forward<H>(handler)));
+    } else {
+      op(std::forward<H>(handler));
+    }
+  }
 
   struct Write {
     std::span<const std::uint8_t> bytes;
     SendHandler done;
   };
 
-  asio::ip::tcp::socket socket;  // strand only
-  TcpStrand strand;
+  asio::ip::tcp::socket socket;  // loop thread (or strand) only
+  Loop* loop;
+  std::optional<TcpStrand> strand;
   static constexpr std::size_t kMaxGather = 64;
-  std::deque<Write> writes;      // strand only
+  std::deque<Write> writes;      // loop thread only
   std::vector<asio::const_buffer> buffers;  // of the write under way
   std::size_t gathered = 0;      // messages in the write under way
-  bool socketClosed = false;     // strand only
+  bool socketClosed = false;     // loop thread only
+  bool writing = false;          // loop thread only: a write is under way
+  bool held = false;             // loop thread only
   std::atomic<bool> closed{false};
+  std::atomic<std::size_t> queued{0};  // bytes handed to Send and not yet written
 
   // Writes every message queued so far in one gathered write: they stay
   // whole and in call order, with one system call for many small messages.
   void StartWrite() {
+    writing = true;
     gathered = std::min<std::size_t>(writes.size(), kMaxGather);
     buffers.clear();
     for (std::size_t i = 0; i < gathered; ++i) {
       buffers.emplace_back(writes[i].bytes.data(), writes[i].bytes.size());
     }
     auto self = shared_from_this();
-    asio::async_write(socket, buffers,
-                      asio::bind_executor(strand, [self](const boost::system::error_code& error, std::size_t) {
-                        self->Written(error);
-                      }));
+    Start([&](auto handler) { asio::async_write(socket, buffers, std::move(handler)); },
+          [self](const boost::system::error_code& error, std::size_t) { self->Written(error); });
   }
 
   void Written(const boost::system::error_code& error) {
+    writing = false;
     std::vector<SendHandler> done;
     done.reserve(gathered);
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < gathered; ++i) {
+      bytes += writes.front().bytes.size();
       done.push_back(std::move(writes.front().done));
       writes.pop_front();
     }
@@ -59,12 +107,20 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       // Later writes would follow a gap in the stream: fail them all.
       std::deque<Write> rest;
       rest.swap(writes);
+      for (auto& w : rest) bytes += w.bytes.size();
+      queued.fetch_sub(bytes, std::memory_order_acq_rel);
       for (auto& d : done) d(result);
       for (auto& w : rest) w.done(SocketError::OperationAborted);
       return;
     }
-    if (!writes.empty()) StartWrite();
+    queued.fetch_sub(bytes, std::memory_order_acq_rel);
+    if (!writes.empty() && !held) StartWrite();
     for (auto& d : done) d(result);
+  }
+
+  void Queue(std::span<const std::uint8_t> bytes, SendHandler done) {
+    writes.push_back({bytes, std::move(done)});
+    if (!writing && !held) StartWrite();
   }
 
   void CloseSocket() {
@@ -73,11 +129,24 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     boost::system::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
+    // A write under way completes as aborted and fails the rest; without
+    // one, what waits in the queue is failed here.
+    if (!writing) {
+      std::deque<Write> rest;
+      rest.swap(writes);
+      for (auto& w : rest) {
+        queued.fetch_sub(w.bytes.size(), std::memory_order_acq_rel);
+        w.done(SocketError::OperationAborted);
+      }
+    }
   }
 };
 
+AsioTransport::AsioTransport(asio::ip::tcp::socket socket, Loop& loop)
+    : _impl(std::make_shared<Impl>(std::move(socket), &loop, std::nullopt)) {}
+
 AsioTransport::AsioTransport(asio::ip::tcp::socket socket, TcpStrand strand)
-    : _impl(std::make_shared<Impl>(std::move(socket), std::move(strand))) {}
+    : _impl(std::make_shared<Impl>(std::move(socket), nullptr, std::move(strand))) {}
 
 // The socket closes with the last handler that holds it; sessions close
 // their transport explicitly before they let go of it.
@@ -85,43 +154,57 @@ AsioTransport::~AsioTransport() = default;
 
 void AsioTransport::Receive(std::span<std::uint8_t> buffer, ReceiveHandler done) {
   auto impl = _impl;
-  asio::post(impl->strand, [impl, buffer, done = std::move(done)]() mutable {
+  impl->OnLoop([impl, buffer, done = std::move(done)]() mutable {
     if (impl->socketClosed) {
       done(SocketError::OperationAborted, 0);
       return;
     }
-    impl->socket.async_read_some(
-        asio::buffer(buffer.data(), buffer.size()),
-        asio::bind_executor(impl->strand, [impl, done = std::move(done)](const boost::system::error_code& error,
-                                                                         std::size_t bytes) {
-          // The peer's FIN is a receive of 0 bytes.
+    impl->Start(
+        [&](auto handler) { impl->socket.async_read_some(asio::buffer(buffer.data(), buffer.size()), std::move(handler)); },
+        [impl, done = std::move(done)](const boost::system::error_code& error, std::size_t bytes) {
           if (error == asio::error::eof) {
-            done(SocketError::Success, 0);
+            done(EndOfStream(impl->socket), 0);
           } else {
             done(ToSocketError(error), bytes);
           }
-        }));
+        });
   });
 }
 
 bool AsioTransport::Send(std::span<const std::uint8_t> bytes, SendHandler done) {
   if (_impl->closed.load(std::memory_order_acquire)) return false;
   auto impl = _impl;
-  asio::post(impl->strand, [impl, bytes, done = std::move(done)]() mutable {
+  impl->queued.fetch_add(bytes.size(), std::memory_order_acq_rel);
+  impl->OnLoop([impl, bytes, done = std::move(done)]() mutable {
     if (impl->socketClosed) {
+      impl->queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
       done(SocketError::OperationAborted);
       return;
     }
-    impl->writes.push_back({bytes, std::move(done)});
-    if (impl->writes.size() == 1) impl->StartWrite();
+    impl->Queue(bytes, std::move(done));
   });
   return true;
+}
+
+void AsioTransport::Hold() {
+  auto impl = _impl;
+  impl->OnLoop([impl] { impl->held = true; });
+}
+
+void AsioTransport::Release() {
+  auto impl = _impl;
+  impl->OnLoop([impl] {
+    impl->held = false;
+    if (!impl->writing && !impl->writes.empty() && !impl->socketClosed) impl->StartWrite();
+  });
 }
 
 void AsioTransport::Close() {
   if (_impl->closed.exchange(true, std::memory_order_acq_rel)) return;
   auto impl = _impl;
-  asio::post(impl->strand, [impl] { impl->CloseSocket(); });
+  impl->OnLoop([impl] { impl->CloseSocket(); });
 }
+
+std::size_t AsioTransport::QueuedBytes() const { return _impl->queued.load(std::memory_order_acquire); }
 
 }  // namespace kesh

@@ -1,11 +1,9 @@
 #include "net/client.h"
 
-#include <boost/asio/bind_executor.hpp>
-#include <boost/asio/post.hpp>
 
 #include <stdexcept>
 
-#include "net/io_threads.h"
+#include "net/io_threads.h"  // ToSocketError
 #include "net/log.h"
 #include "net/loop.h"
 
@@ -14,51 +12,97 @@ namespace kesh {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// One connect: its socket, made on its own strand, and the stop generation
-// it belongs to.
+// One connect: its socket, on the loop's io_context, and the stop
+// generation it belongs to. Touched on the loop thread only.
 struct Client::Attempt {
-  explicit Attempt(asio::io_context& io) : strand(asio::make_strand(io)), socket(strand) {}
-  TcpStrand strand;
+  explicit Attempt(asio::io_context& io) : socket(io) {}
   tcp::socket socket;
   std::uint64_t generation = 0;
 
   static void Close(const std::shared_ptr<Attempt>& attempt) {
-    asio::post(attempt->strand, [attempt] {
-      boost::system::error_code ignored;
-      attempt->socket.close(ignored);
-    });
+    boost::system::error_code ignored;
+    attempt->socket.close(ignored);
   }
 };
 
-void InternalDispatcher::OnPush(const SessionPtr& session, Bytes data) { _dispatcher->OnPush(session, std::move(data)); }
+void InternalDispatcher::OnPush(const SessionPtr& session, Bytes data) {
+  std::lock_guard gate(_gate);
+  if (_dispatcher) _dispatcher->OnPush(session, std::move(data));
+}
 
 void InternalDispatcher::OnRequest(const SessionPtr& session, Bytes data, ResultHandler answer) {
-  _dispatcher->OnRequest(session, std::move(data), std::move(answer));
+  std::lock_guard gate(_gate);
+  if (_dispatcher) _dispatcher->OnRequest(session, std::move(data), std::move(answer));
 }
 
 void InternalDispatcher::OnClose(const SessionPtr& session, SessionCloseReason reason) {
+  std::lock_guard gate(_gate);
+  if (!_dispatcher) return;
   Logger::Ins()->Debug(Compose("{0} closed by {1}!", session->Name(), SessionCloseReasonName(reason)));
   _dispatcher->OnClose(session, reason);
   if (_closeHandler) _closeHandler(session, session->Id(), reason);
 }
 
 void InternalDispatcher::OnOpen(const SessionPtr& session) {
+  std::lock_guard gate(_gate);
+  if (!_dispatcher) return;
   Logger::Ins()->Debug(Compose("{0} connected!", session->Name()));
   _dispatcher->OnOpen(session);
 }
 
 void InternalDispatcher::OnError(const std::string& message) {
+  std::lock_guard gate(_gate);
+  if (!_dispatcher) return;
   Logger::Ins()->Error(std::string_view{message});
   _dispatcher->OnError(message);
 }
 
-std::shared_ptr<Client> Client::Create(std::shared_ptr<Config> config) {
-  return Create(std::move(config), Loop::Ins(), IoThreads::Ins());
+void InternalDispatcher::Detach() {
+  std::shared_ptr<IDispatcher> dropped;
+  {
+    std::lock_guard gate(_gate);
+    dropped = std::move(_dispatcher);
+    _closeHandler = nullptr;
+  }
 }
 
-std::shared_ptr<Client> Client::Create(std::shared_ptr<Config> config, Loop& loop, IoThreads& io) {
+namespace {
+
+// The system's resolver, on the loop's io_context: the lookup itself runs on
+// the resolver's own thread.
+Client::NameLookup SystemLookup(asio::io_context& io) {
+  return [&io](const std::string& host, Client::LookupDone done) {
+    auto resolver = std::make_shared<tcp::resolver>(io);
+    resolver->async_resolve(host, "",
+                            [resolver, done = std::move(done)](const boost::system::error_code& error,
+                                                               const tcp::resolver::results_type& results) {
+                              Client::Addresses found;
+                              if (error) {
+                                done(found, error.message());
+                                return;
+                              }
+                              for (const auto& entry : results) found.push_back(entry.endpoint().address());
+                              done(found, "");
+                            });
+  };
+}
+
+}  // namespace
+
+std::shared_ptr<Client> Client::Create(std::shared_ptr<Config> config) { return Create(std::move(config), Loop::Ins()); }
+
+// What the owner's references share: its end releases the client.
+struct Client::Owner {
+  explicit Owner(std::shared_ptr<Client> c) : client(std::move(c)) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { Client::Release(std::move(client)); }
+  std::shared_ptr<Client> client;
+};
+
+std::shared_ptr<Client> Client::Create(std::shared_ptr<Config> config, Loop& loop) {
   if (!config) throw std::invalid_argument("Config is null.");
-  std::shared_ptr<Client> client(new Client(std::move(config), loop, io));
+  std::shared_ptr<Client> client(new Client(std::move(config), loop), &Client::Destroy);
   auto dispatcher = client->_config->Dispatcher ? client->_config->Dispatcher : std::make_shared<DefaultDispatcher>();
   // Sessions hold the dispatcher and may outlive the client: the close
   // handler holds the client weakly.
@@ -67,12 +111,36 @@ std::shared_ptr<Client> Client::Create(std::shared_ptr<Config> config, Loop& loo
       dispatcher, [weak](const SessionPtr& session, std::uint16_t, SessionCloseReason reason) {
         if (auto self = weak.lock()) self->OnSessionClosed(session, reason);
       });
-  return client;
+  auto owner = std::make_shared<Owner>(client);
+  return std::shared_ptr<Client>(owner, client.get());
 }
 
-Client::Client(std::shared_ptr<Config> config, Loop& loop, IoThreads& io)
-    : _config(std::move(config)), _loop(&loop), _io(&io), _scheduler(loop.TimerMgr) {
+void Client::Release(std::shared_ptr<Client> client) {
+  // The owner has let go: nothing more reaches its dispatcher, whatever the
+  // loop still does with the client's session and timers.
+  client->_dispatcher->Detach();
+  Loop* loop = client->_loop;
+  if (loop->InLoopThread() || !loop->Running()) {
+    client->Stop();
+    return;
+  }
+  loop->Enqueue([client] { client->Stop(); });
+}
+
+Client::Client(std::shared_ptr<Config> config, Loop& loop)
+    : _config(std::move(config)), _loop(&loop), _lookup(SystemLookup(loop.Context())), _scheduler(loop.TimerMgr) {
   Logger::Ins()->Debug(Compose("TcpClient : {0}:{1}", _config->Host, _config->Port));
+}
+
+void Client::Destroy(Client* client) {
+  Loop* loop = client->_loop;
+  if (loop->InLoopThread() || !loop->Running()) {
+    delete client;
+    return;
+  }
+  // The wheel and the sockets belong to the loop thread: tear down there.
+  auto owned = std::make_shared<std::unique_ptr<Client>>(client);
+  loop->Enqueue([owned] { owned->reset(); });
 }
 
 Client::~Client() {
@@ -101,62 +169,58 @@ std::optional<asio::ip::address> Client::PreferIpv6(const std::vector<asio::ip::
   return std::nullopt;
 }
 
-bool Client::ParseAddress(std::optional<asio::ip::address>& address) {
+bool Client::UseAddress(const std::optional<asio::ip::address>& found, std::optional<asio::ip::address>& address) {
+  if (found) {
+    Logger::Ins()->Debug(
+        Compose("ParseAddress : {0} : {1}", found->is_v6() ? "InterNetworkV6" : "InterNetwork", found->to_string()));
+  }
+  address = found;
+  return true;
+}
+
+Client::AddressStep Client::ParseAddress(std::optional<asio::ip::address>& address) {
   try {
-    const std::string host = _config->Host;
+    const std::string& host = _config->Host;
     const std::int32_t port = _config->Port;
-    std::optional<asio::ip::address> found;
-    if (!host.empty()) {
-      boost::system::error_code error;
-      auto literal = asio::ip::make_address(host, error);
-      if (!error) {
-        found = literal;
-      } else {
-        asio::io_context lookup;
-        tcp::resolver resolver(lookup);
-        auto results = resolver.resolve(host, "");
-        if (results.empty()) return false;
-        std::vector<asio::ip::address> addresses;
-        for (const auto& entry : results) addresses.push_back(entry.endpoint().address());
-        found = PreferIpv6(addresses);
-        if (!found) throw std::runtime_error("No IPv4 or IPv6 address for " + host);
-      }
-    }
     if (port < 0 || port > 65535) throw std::out_of_range(Compose("Port {0} out of range", port));
-    if (found) {
-      Logger::Ins()->Debug(
-          Compose("ParseAddress : {0} : {1}", found->is_v6() ? "InterNetworkV6" : "InterNetwork", found->to_string()));
+    if (host.empty()) {
+      UseAddress(std::nullopt, address);
+      return AddressStep::Resolved;
     }
-    address = found;
-    return true;
+    boost::system::error_code error;
+    auto literal = asio::ip::make_address(host, error);
+    if (error) return AddressStep::Lookup;
+    UseAddress(literal, address);
+    return AddressStep::Resolved;
   } catch (const std::exception& error) {
     Logger::Ins()->Exception("ParseAddress", error);
-    return false;
+    return AddressStep::Failed;
   }
 }
 
 void Client::Start() {
   if (_loop->InLoopThread()) {
-    StopInternal();
     std::optional<asio::ip::address> address;
-    const bool resolved = ParseAddress(address);
-    FinishStart(resolved, address);
+    const AddressStep step = ParseAddress(address);
+    StartOnLoop(step, address);
     return;
   }
-  // Off the loop only the lookup runs here; the client's state changes on
-  // the loop, unless a Stop came in between.
+  // Off the loop only the address text is read here; the client's state
+  // changes on the loop, unless a Stop came in between.
   const std::uint64_t stops = _stopCalls.load(std::memory_order_acquire);
   std::optional<asio::ip::address> address;
-  const bool resolved = ParseAddress(address);
-  const bool missing = resolved && AddressMissing();
+  const AddressStep step = ParseAddress(address);
+  const bool missing = step == AddressStep::Resolved && AddressMissing();
   std::weak_ptr<Client> weak = weak_from_this();
-  _loop->Enqueue([weak, stops, resolved, address, missing] {
+  _loop->Enqueue([weak, stops, step, address, missing] {
     auto self = weak.lock();
     if (!self || stops != self->_stopCalls.load(std::memory_order_acquire)) return;
-    self->StopInternal();
-    if (missing) return;
+    if (missing) {
+      self->StopInternal();
+      return;
+    }
     try {
-      self->FinishStart(resolved, address);
+      self->StartOnLoop(step, address);
     } catch (const std::exception& error) {
       self->_dispatcher->OnError(error.what());
     }
@@ -181,6 +245,56 @@ void Client::StartOnThread() {
   });
 }
 
+void Client::StartOnLoop(AddressStep step, const std::optional<asio::ip::address>& address) {
+  StopInternal();
+  switch (step) {
+    case AddressStep::Failed:
+      FinishStart(false, address);
+      return;
+    case AddressStep::Resolved:
+      FinishStart(true, address);
+      return;
+    case AddressStep::Lookup:
+      LookUp();
+      return;
+  }
+}
+
+void Client::LookUp() {
+  // The lookup holds no thread of the loop; its answer comes back as a job,
+  // and is dropped when a stop (or another start) came first.
+  std::weak_ptr<Client> weak = weak_from_this();
+  const std::uint64_t generation = _generation;
+  Loop* loop = _loop;
+  _lookup(_config->Host, [weak, generation, loop](Addresses found, std::string failure) {
+    loop->Enqueue([weak, generation, found = std::move(found), failure = std::move(failure)] {
+      auto self = weak.lock();
+      if (!self || generation != self->_generation) return;
+      try {
+        self->OnLookedUp(found, failure);
+      } catch (const std::exception& error) {
+        self->_dispatcher->OnError(error.what());
+      }
+    });
+  });
+}
+
+void Client::OnLookedUp(const Addresses& found, const std::string& failure) {
+  std::optional<asio::ip::address> address;
+  bool resolved = false;
+  if (!failure.empty()) {
+    Logger::Ins()->Exception("ParseAddress", std::runtime_error(failure));
+  } else if (!found.empty()) {
+    auto chosen = PreferIpv6(found);
+    if (chosen) {
+      resolved = UseAddress(chosen, address);
+    } else {
+      Logger::Ins()->Exception("ParseAddress", std::runtime_error("No IPv4 or IPv6 address for " + _config->Host));
+    }
+  }
+  FinishStart(resolved, address);
+}
+
 void Client::FinishStart(bool resolved, const std::optional<asio::ip::address>& address) {
   if (!resolved) {
     std::weak_ptr<Client> weak = weak_from_this();
@@ -200,7 +314,7 @@ void Client::FinishStart(bool resolved, const std::optional<asio::ip::address>& 
 }
 
 void Client::Connect() {
-  auto attempt = std::make_shared<Attempt>(_io->Context());
+  auto attempt = std::make_shared<Attempt>(_loop->Context());
   attempt->generation = _generation;
   _connectEvent = attempt;
   try {
@@ -212,36 +326,47 @@ void Client::Connect() {
     return;
   }
   std::weak_ptr<Client> weak = weak_from_this();
-  Loop* loop = _loop;
-  const tcp::endpoint endpoint = EndPoint;
-  asio::post(attempt->strand, [attempt, weak, loop, endpoint] {
-    attempt->socket.async_connect(
-        endpoint, asio::bind_executor(attempt->strand, [attempt, weak, loop](const boost::system::error_code& error) {
-          const SocketError result = ToSocketError(error);
-          loop->Enqueue([attempt, weak, result] {
-            if (auto self = weak.lock()) {
-              self->OnConnected(attempt->generation, attempt, result);
-            } else {
-              Attempt::Close(attempt);
-            }
-          });
-        }));
+  // Runs on the loop thread, which runs the socket's completions.
+  attempt->socket.async_connect(EndPoint, [attempt, weak](const boost::system::error_code& error) {
+    if (auto self = weak.lock()) {
+      self->OnConnected(attempt->generation, attempt, ToSocketError(error));
+    } else {
+      Attempt::Close(attempt);
+    }
   });
+  if (_config->ConnectTimeout > 0) {
+    _scheduler.Invoke(
+        ConnectTimeoutKey,
+        [weak, attempt] {
+          if (auto self = weak.lock()) self->OnConnectTimedOut(attempt);
+        },
+        _config->ConnectTimeout);
+  }
+}
+
+void Client::OnConnectTimedOut(const std::shared_ptr<Attempt>& attempt) {
+  if (attempt != _connectEvent) return;
+  // Its completion (aborted) finds itself abandoned and reports nothing.
+  _connectEvent.reset();
+  Attempt::Close(attempt);
+  OnError(Compose("Connection failed, detail {0}", SocketErrorName(SocketError::TimedOut)));
 }
 
 void Client::OnConnected(std::uint64_t generation, const std::shared_ptr<Attempt>& attempt, SocketError error) {
   if (generation != _generation || attempt != _connectEvent) {
-    // Abandoned by a stop: close its socket, report nothing.
+    // Abandoned by a stop or a time-out: close its socket, report nothing.
     Attempt::Close(attempt);
     return;
   }
   _connectEvent.reset();
+  _scheduler.Stop(ConnectTimeoutKey);
   if (error != SocketError::Success) {
     OnError(Compose("Connection failed, detail {0}", SocketErrorName(error)));
     return;
   }
-  _session = Session::Create(std::make_unique<AsioTransport>(std::move(attempt->socket), attempt->strand), 0,
-                             _dispatcher, *_loop);
+  _session = Session::Create(std::make_unique<AsioTransport>(std::move(attempt->socket), *_loop), 0, _dispatcher,
+                             *_loop);
+  _session->SendQueueLimit = _config->SendQueueLimit;
   _session->Start();
   std::weak_ptr<Client> weak = weak_from_this();
   const std::uint32_t interval = _config->KeepAliveInterval;
@@ -262,6 +387,7 @@ void Client::StopInternal() {
   ++_generation;
   _scheduler.Stop(ReconnectKey);
   _scheduler.Stop(KeepAliveKey);
+  _scheduler.Stop(ConnectTimeoutKey);
   if (_stopped) return;
   _stopped = true;
   if (_connectEvent) {

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "net/io_threads.h"
+#include <boost/asio/post.hpp>
+
 #include "net/loop.h"
 #include "net_fakes.h"
 #include "support/protocol_peer.h"
@@ -27,10 +28,12 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
   return ProtocolPeer::WaitFor(pred, timeout);
 }
 
-// A running loop, its own completion threads, and a client on a loopback peer.
+// A running loop on a test clock, and a client on a loopback peer. Socket
+// events come in real time; the wheel (keep-alive, reconnect, connect
+// time-outs) moves only with Advance.
 class ClientTest : public ::testing::Test {
  protected:
-  ClientTest() : dispatcher(std::make_shared<test::RecordingDispatcher>()) {
+  ClientTest() : clock(std::make_shared<ManualClock>(0)), loop(clock), dispatcher(std::make_shared<test::RecordingDispatcher>()) {
     runner = std::thread([this] { loop.Run(); });
   }
   ~ClientTest() override {
@@ -42,15 +45,32 @@ class ClientTest : public ::testing::Test {
     runner.join();
   }
 
-  // Runs f on the loop thread and waits for it.
+  // Runs f on the loop thread and waits for it: through the loop's
+  // io_context and then its job queue, so the socket completions already
+  // queued, and the jobs they posted, run first.
   void OnLoop(const std::function<void()>& f) {
     std::promise<void> done;
     auto future = done.get_future();
-    loop.Enqueue([&] {
-      f();
-      done.set_value();
+    boost::asio::post(loop.Context(), [&] {
+      loop.Enqueue([&] {
+        f();
+        done.set_value();
+      });
     });
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  }
+
+  // Moves the loop clock on and runs the wheel up to it, on the loop thread.
+  void Advance(std::int64_t ms) {
+    clock->Advance(ms);
+    OnLoop([this] { loop.Tick(); });
+  }
+
+  // Client starts so far: each start through the address step logs this.
+  int Starts(const char* address = "InterNetwork : 127.0.0.1") {
+    auto lines = log->Lines();
+    return static_cast<int>(
+        std::count(lines.begin(), lines.end(), std::string("[Debug] ParseAddress : ") + address));
   }
 
   std::shared_ptr<Client::Config> Config(const std::string& host, int port) {
@@ -63,7 +83,7 @@ class ClientTest : public ::testing::Test {
   }
 
   void StartClient(std::shared_ptr<Client::Config> config) {
-    client = Client::Create(config, loop, io);
+    client = Client::Create(config, loop);
     client->StartOnThread();
   }
 
@@ -94,8 +114,8 @@ class ClientTest : public ::testing::Test {
   }
 
   test::ScopedLog log;
+  std::shared_ptr<ManualClock> clock;
   Loop loop;
-  IoThreads io{2};
   std::thread runner;
   std::shared_ptr<test::RecordingDispatcher> dispatcher;
   std::shared_ptr<Client> client;
@@ -191,35 +211,105 @@ TEST_F(ClientTest, DelayedAndUnansweredRequests) {
   StartClient(Config("127.0.0.1", peer.Port()));
   ASSERT_TRUE(Opened(peer));
   peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Never);
-  Request({1});  // requests have no time-out: this one just stays pending
+  Request({1});  // requests have no time-out: this one stays pending...
   ASSERT_TRUE(WaitFor([&] { return peer.Count(1) == 1; }));
-  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Delay, 0, 200);
-  const auto sent = Clock::now();
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Delay, 0, 50);
   Request({2});
   ASSERT_TRUE(WaitFor([&] { return Results().size() == 1; }));
-  EXPECT_GE(Clock::now() - sent, 150ms);
   EXPECT_EQ(Results()[0], "0 02");
   std::size_t pending = 0;
   OnLoop([&] { pending = client->Session()->PendingRequests(); });
   EXPECT_EQ(pending, 1u);
+  // ...until its session closes.
+  OnLoop([&] { client->Stop(); });
+  OnLoop([] {});
+  EXPECT_EQ(Results(), (std::vector<std::string>{"0 02", "2 none"}));
+}
+
+TEST_F(ClientTest, PendingRequestsAndPingsAreAnsweredWhenThePeerEndsTheConnection) {
+  ProtocolPeer peer;
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Never);
+  peer.SetPingPolicy(ProtocolPeer::PingPolicy::Ignore);
+  StartClient(Config("127.0.0.1", peer.Port()));
+  std::vector<std::int32_t> lags;  // loop thread
+  int opens = 0;
+  for (const char* end : {"FIN", "RST"}) {
+    SCOPED_TRACE(end);
+    ASSERT_TRUE(Opened(peer, ++opens));
+    {
+      std::lock_guard g(lock);
+      results.clear();
+    }
+    const int asked = peer.Count(1);
+    Request({1});
+    Request({2});
+    OnLoop([&] { client->Session()->Ping([&](std::int32_t lag) { lags.push_back(lag); }); });
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(1) == asked + 2; }));
+    if (std::string(end) == "FIN") {
+      peer.CloseFin();
+    } else {
+      peer.CloseRst();
+    }
+    ASSERT_TRUE(WaitFor([&] { return Results().size() == 2; }));
+    EXPECT_EQ(Results(), (std::vector<std::string>{"2 none", "2 none"}));
+    OnLoop([&] { EXPECT_EQ(lags.back(), Session::PingFailed); });
+    Advance(301);  // the reconnect
+  }
+  OnLoop([&] { EXPECT_EQ(lags.size(), 2u); });
 }
 
 TEST_F(ClientTest, RawStreamsInAnyChunkingAndProtocolViolations) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
   ASSERT_TRUE(Opened(peer));
-  // Two pushes and a ping in one stream, sent a byte at a time.
-  PeerBytes stream = PeerCodec::Encode(PeerBytes{0, 0x61});
-  for (const PeerBytes& m : {PeerBytes(5000, 0), PeerBytes{3, 9}}) {
+  // Pushes, responses and pongs in one stream under odd chunkings; a server
+  // ping last, whose pong tells that everything before it was read.
+  std::vector<std::uint16_t> errs;  // loop thread
+  std::vector<std::int32_t> lags;   // loop thread
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Never);
+  peer.SetPingPolicy(ProtocolPeer::PingPolicy::Ignore);
+  OnLoop([&] {
+    for (int i = 0; i < 2; ++i) client->Session()->Request(PeerBytes{9}, [&](const Result& r) { errs.push_back(r.Err); });
+    client->Session()->Ping([&](std::int32_t lag) { lags.push_back(lag); });
+  });
+  ASSERT_TRUE(WaitFor([&] { return peer.Count(1) == 2 && peer.Count(3) == 1; }));
+  const std::uint8_t ping = static_cast<std::uint8_t>(peer.Messages().back().serial);
+  PeerBytes stream;
+  auto add = [&](const PeerBytes& m) {
     PeerBytes f = PeerCodec::Encode(m);
     stream.insert(stream.end(), f.begin(), f.end());
+  };
+  add({0, 0x61});
+  add(PeerBytes(5000, 0));                      // a push of two slices
+  add({2, 2, 0, 7, 0});                         // response to serial 2, err 7
+  add({4, ping});                               // the pong
+  PeerBytes big{2, 1, 0, 0, 0};
+  big.resize(9000, 0x33);
+  add(big);                                     // response to serial 1, three slices
+  add({3, 9});
+  struct Chunking {
+    std::size_t chunk;
+    int pauseMs;
+  };
+  const std::vector<Chunking> chunkings = {{1, 0}, {4093, 0}, {7, 1}};
+  int pongs = 0;
+  for (const Chunking& c : chunkings) {
+    SCOPED_TRACE(c.chunk);
+    const int pushes = dispatcher->Count("push 61");
+    peer.SendRaw(stream, c.chunk, c.pauseMs);
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(4) == pongs + 1; }));
+    ++pongs;
+    EXPECT_EQ(dispatcher->Count("push 61"), pushes + 1);
+    OnLoop([&] {
+      EXPECT_EQ(errs, (std::vector<std::uint16_t>{7, 0}));
+      EXPECT_EQ(lags.size(), 1u);
+      EXPECT_EQ(client->Session()->KeepAliveCounter, 0);
+    });
   }
-  peer.SendRaw(stream, 1);
-  ASSERT_TRUE(WaitFor([&] { return peer.Count(4) == 1; }));  // the pong comes last
-  EXPECT_EQ(dispatcher->Count("push 61"), 1);
   auto events = dispatcher->Events();
   EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("push", 0) == 0; }),
-            2);
+            6);
+  EXPECT_TRUE(log->Has("[Warn] 1 not exist in request pool"));  // the later repeats
 
   // Each violation closes the session; the client comes back for the next.
   struct Case {
@@ -237,6 +327,7 @@ TEST_F(ClientTest, RawStreamsInAnyChunkingAndProtocolViolations) {
     const int before = dispatcher->Count(c.close);
     peer.SendRaw(c.bytes);
     ASSERT_TRUE(WaitEvent(c.close, before + 1));
+    Advance(301);
     ASSERT_TRUE(Opened(peer, ++opens));
   }
   EXPECT_TRUE(log->Has("[Warn] Processing buffer size : 4097 bytes,  bigger than 4096 bytes!"));
@@ -249,8 +340,10 @@ TEST_F(ClientTest, ReconnectsWhenTheServerListensAgain) {
   peer.StopListening();
   peer.CloseFin();
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
+  Advance(301);
   ASSERT_TRUE(WaitEvent("error Connection failed, detail ConnectionRefused", 1));
   peer.ResumeListening();
+  Advance(301);
   ASSERT_TRUE(Opened(peer, 2));
 }
 
@@ -260,13 +353,15 @@ TEST_F(ClientTest, FinClosesByRemotePeerAndReconnectsOnceAfterTheDelay) {
   ASSERT_TRUE(Opened(peer));
   peer.CloseFin();
   ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
-  const auto closed = Clock::now();
   EXPECT_TRUE(log->Has("[Debug] Session:0 closed by ClosedByRemotePeer!"));
+  // Filed at the wheel's next tick, the reconnect runs the delay after it.
+  Advance(300);
+  EXPECT_EQ(Starts(), 1);
+  Advance(1);
+  EXPECT_EQ(Starts(), 2);
   ASSERT_TRUE(Opened(peer, 2));
-  const auto reopened = peer.AcceptTimes().back();
-  EXPECT_GE(reopened - closed, 250ms);
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(peer.Accepts(), 2);
+  Advance(3000);
+  EXPECT_EQ(Starts(), 2);
 }
 
 TEST_F(ClientTest, RstGivesReadError) {
@@ -275,7 +370,60 @@ TEST_F(ClientTest, RstGivesReadError) {
   ASSERT_TRUE(Opened(peer));
   peer.CloseRst();
   ASSERT_TRUE(WaitEvent("close ReadError"));
+  Advance(301);
   ASSERT_TRUE(Opened(peer, 2));  // and it comes back
+}
+
+TEST_F(ClientTest, RstDuringALargeWriteIsAWriteOrReadError) {
+  ProtocolPeer peer;
+  auto config = Config("127.0.0.1", peer.Port());
+  config->SendQueueLimit = 64 * 1024 * 1024;
+  StartClient(config);
+  ASSERT_TRUE(Opened(peer));
+  peer.PauseReading();
+  // Far more than the socket buffers hold, well under the queue's cap.
+  std::atomic<int> written{0};
+  constexpr int kPieces = 512;
+  OnLoop([&] {
+    const PeerBytes piece(64 * 1024, 0x42);
+    for (int i = 0; i < kPieces; ++i) client->Session()->Push(piece, [&](bool ok) { written += ok; });
+  });
+  OnLoop([&] { EXPECT_GT(client->Session()->UnderlineSocket()->QueuedBytes(), 0u); });
+  peer.CloseRst();
+  ASSERT_TRUE(WaitFor([&] {
+    return dispatcher->Count("close WriteError") + dispatcher->Count("close ReadError") +
+               dispatcher->Count("close ClosedByRemotePeer") ==
+           1;
+  }));
+  EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0) << testing::PrintToString(dispatcher->Events());
+  EXPECT_LT(written.load(), kPieces);
+}
+
+TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
+  ProtocolPeer peer;
+  auto config = Config("127.0.0.1", peer.Port());
+  config->SendQueueLimit = 1024 * 1024;
+  config->AutoReconnectEnabled = false;
+  StartClient(config);
+  ASSERT_TRUE(Opened(peer));
+  peer.PauseReading();
+  // 64 MB offered to a peer that reads nothing: the socket buffers take a
+  // few, the queue takes at most its cap, and the send past it fails.
+  int ok = 0, failed = 0;  // loop thread
+  std::size_t mostQueued = 0;
+  OnLoop([&] {
+    const PeerBytes piece(64 * 1024, 0x42);
+    for (int i = 0; i < 1024 && !client->Session()->Closed(); ++i) {
+      client->Session()->Push(piece, [&](bool sent) { sent ? ++ok : ++failed; });
+      if (auto* socket = client->Session()->UnderlineSocket()) mostQueued = std::max(mostQueued, socket->QueuedBytes());
+    }
+  });
+  ASSERT_TRUE(WaitEvent("close WriteError"));
+  OnLoop([&] {
+    EXPECT_GE(failed, 1);
+    EXPECT_LE(mostQueued, config->SendQueueLimit);
+  });
+  EXPECT_TRUE(log->Has("[Warn] Send queue over 1048576 bytes, closing!"));
 }
 
 TEST_F(ClientTest, RefusedConnectLogsAndRetries) {
@@ -285,9 +433,27 @@ TEST_F(ClientTest, RefusedConnectLogsAndRetries) {
     port = gone.Port();
   }
   StartClient(Config("127.0.0.1", port));
+  ASSERT_TRUE(WaitEvent("error Connection failed, detail ConnectionRefused", 1));
+  Advance(301);
   ASSERT_TRUE(WaitEvent("error Connection failed, detail ConnectionRefused", 2));
   EXPECT_TRUE(log->Has("[Error] Connection failed, detail ConnectionRefused"));
   EXPECT_EQ(dispatcher->Count("open"), 0);
+}
+
+TEST_F(ClientTest, ConnectThatNeverCompletesTimesOutAndReconnects) {
+  hestrel::test::StalledListener hole;
+  client = Client::Create(Config("127.0.0.1", hole.Port()), loop);
+  OnLoop([&] { client->Start(); });  // the connect and its timer start at tick 1
+  Advance(10000);
+  EXPECT_EQ(dispatcher->Events().size(), 0u);
+  Advance(1);
+  EXPECT_EQ(dispatcher->Events(), std::vector<std::string>{"error Connection failed, detail TimedOut"});
+  EXPECT_TRUE(log->Has("[Error] Connection failed, detail TimedOut"));
+  Advance(301);
+  EXPECT_EQ(Starts(), 2);
+  // The abandoned attempt reports nothing when its socket is closed.
+  OnLoop([] {});
+  EXPECT_EQ(dispatcher->Events().size(), 1u);
 }
 
 TEST_F(ClientTest, TwoFailuresWithinOneDelayGiveOneReconnect) {
@@ -301,13 +467,16 @@ TEST_F(ClientTest, TwoFailuresWithinOneDelayGiveOneReconnect) {
   StartClient(config);
   const std::string refused = "error Connection failed, detail ConnectionRefused";
   ASSERT_TRUE(WaitEvent(refused, 1));
-  // A second failure at once: the pending reconnect is replaced, not doubled.
+  Advance(200);
+  // A second failure: the pending reconnect is replaced, not doubled.
   OnLoop([&] { client->OnError("second failure"); });
-  const auto second = Clock::now();
-  ASSERT_TRUE(WaitEvent(refused, 2, 2000ms));
-  EXPECT_GE(Clock::now() - second, 400ms);
-  std::this_thread::sleep_for(250ms);
-  EXPECT_EQ(dispatcher->Count(refused), 2);
+  Advance(400);  // the first one's time has passed
+  EXPECT_EQ(Starts(), 1);
+  Advance(101);
+  EXPECT_EQ(Starts(), 2);
+  ASSERT_TRUE(WaitEvent(refused, 2));
+  Advance(499);
+  EXPECT_EQ(Starts(), 2);
 }
 
 TEST_F(ClientTest, SilentServerIsClosedAfterTheDeadLine) {
@@ -319,12 +488,18 @@ TEST_F(ClientTest, SilentServerIsClosedAfterTheDeadLine) {
   config->AutoReconnectEnabled = false;
   StartClient(config);
   ASSERT_TRUE(Opened(peer));
-  ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer", 1, 3000ms));
-  // Pings beyond the dead line of 2, then the close.
-  EXPECT_TRUE(WaitFor([&] { return peer.Count(3) == 3; }));
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(peer.Count(3), 3);
-  EXPECT_EQ(peer.Accepts(), 1);  // reconnect off: stays closed
+  // A check every 101 ms: a ping at each while the counter is at most 2,
+  // then the close.
+  for (int ping = 1; ping <= 3; ++ping) {
+    Advance(101);
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(3) == ping; }));
+    EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0);
+  }
+  Advance(101);
+  ASSERT_TRUE(WaitEvent("close ClosedByRemotePeer"));
+  Advance(1000);
+  OnLoop([&] { EXPECT_EQ(client->Session()->KeepAliveCounter, 3); });  // no check runs any more
+  EXPECT_EQ(Starts(), 1);  // reconnect off: stays closed
   // A request through the closed session gets 2.
   Request({9});
   ASSERT_TRUE(WaitFor([&] { return Results().size() == 1; }));
@@ -338,11 +513,15 @@ TEST_F(ClientTest, AnsweringServerKeepsTheCounterLow) {
   config->KeepAliveCountDeadLine = 1;
   StartClient(config);
   ASSERT_TRUE(Opened(peer));
-  std::this_thread::sleep_for(600ms);
-  int counter = -1;
-  OnLoop([&] { counter = client->Session()->KeepAliveCounter; });
-  EXPECT_LE(counter, 1);
-  EXPECT_GE(peer.Count(3), 3);
+  for (int ping = 1; ping <= 5; ++ping) {
+    Advance(51);
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(3) == ping; }));
+    ASSERT_TRUE(WaitFor([&] {
+      int counter = -1;
+      OnLoop([&] { counter = client->Session()->KeepAliveCounter; });
+      return counter == 0;
+    }));
+  }
   EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0);
 }
 
@@ -354,8 +533,8 @@ TEST_F(ClientTest, ReconnectWhileConnectedClosesWithStopThenOpens) {
   ASSERT_TRUE(Opened(peer, 2));
   auto events = dispatcher->Events();
   EXPECT_EQ(events, (std::vector<std::string>{"open", "close Stop", "open"}));
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(peer.Accepts(), 2);
+  Advance(3000);
+  EXPECT_EQ(Starts(), 2);
 }
 
 TEST_F(ClientTest, StopTwiceAndStoppedClientsStayStopped) {
@@ -370,29 +549,162 @@ TEST_F(ClientTest, StopTwiceAndStoppedClientsStayStopped) {
   OnLoop([&] { client->Stop(); });
   auto lines = log->Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Debug] Client stopped!"), 1);
-  std::this_thread::sleep_for(800ms);
-  EXPECT_EQ(peer.Accepts(), 1);
+  Advance(3000);
+  EXPECT_EQ(Starts(), 0);
 
-  // A connect that completes after Stop is dropped: no open, no error, no
+  // A connect abandoned by Stop reports nothing: no open, no error, no
   // reconnect.
   OnLoop([&] {
     client->Start();
     client->Stop();
   });
-  std::this_thread::sleep_for(800ms);
-  EXPECT_EQ(dispatcher->Count("open"), 1);
-  EXPECT_EQ(dispatcher->Events().size(), 2u);
-  EXPECT_LE(peer.Accepts(), 2);
+  OnLoop([] {});
+  Advance(3000);
+  EXPECT_EQ(Starts(), 1);
+  EXPECT_EQ(dispatcher->Events(), (std::vector<std::string>{"open", "close ClosedByRemotePeer"}));
 }
 
 TEST_F(ClientTest, StopPostedWhileTheFirstStartLooksUpWins) {
   ProtocolPeer peer;
-  client = Client::Create(Config("127.0.0.1", peer.Port()), loop, io);
+  client = Client::Create(Config("127.0.0.1", peer.Port()), loop);
   OnLoop([&] { client->Stop(); });
+  // The loop is held until both jobs are queued, so they run back to back.
+  std::promise<void> queued;
+  loop.Enqueue([future = queued.get_future().share()] { future.wait(); });
   client->Start();  // off the loop: its connect is posted...
-  OnLoop([&] { client->Stop(); });  // ...and a Stop queued behind it undoes it
-  std::this_thread::sleep_for(500ms);
+  loop.Enqueue([this] { client->Stop(); });  // ...and a Stop queued behind it undoes it
+  queued.set_value();
+  OnLoop([] {});
   EXPECT_EQ(dispatcher->Count("open"), 0);
+  Advance(3000);
+  EXPECT_EQ(dispatcher->Events().size(), 0u);
+}
+
+// A name lookup that answers only when the test says so.
+struct HeldLookup {
+  std::mutex lock;
+  std::vector<Client::LookupDone> waiting;
+  Client::NameLookup Function() {
+    return [this](const std::string&, Client::LookupDone done) {
+      std::lock_guard g(lock);
+      waiting.push_back(std::move(done));
+    };
+  }
+  std::size_t Waiting() {
+    std::lock_guard g(lock);
+    return waiting.size();
+  }
+  void Answer(const Client::Addresses& found, const std::string& failure = "") {
+    std::vector<Client::LookupDone> all;
+    {
+      std::lock_guard g(lock);
+      all.swap(waiting);
+    }
+    // From a thread of its own, as a resolver would.
+    std::thread([&] {
+      for (auto& done : all) done(found, failure);
+    }).join();
+  }
+};
+
+TEST_F(ClientTest, AnUnansweredLookupHoldsNeitherTheLoopNorAnotherClient) {
+  ProtocolPeer peer;
+  peer.SetPingPolicy(ProtocolPeer::PingPolicy::Ignore);  // no pong to race the clock
+  auto config = Config("127.0.0.1", peer.Port());
+  config->KeepAliveInterval = 50;
+  StartClient(config);
+  ASSERT_TRUE(Opened(peer));
+
+  auto otherEvents = std::make_shared<test::RecordingDispatcher>();
+  auto otherConfig = Config("game.example", peer.Port());
+  otherConfig->Dispatcher = otherEvents;
+  auto other = Client::Create(otherConfig, loop);
+  HeldLookup lookup;
+  other->SetNameLookup(lookup.Function());
+  OnLoop([&] { other->Start(); });  // returns while the lookup waits
+  ASSERT_EQ(lookup.Waiting(), 1u);
+  // The first client's keep-alive goes on meanwhile.
+  for (int ping = 1; ping <= 2; ++ping) {
+    Advance(51);
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(3) == ping; }));
+  }
+  // The answer comes back through the loop, and the connect follows.
+  EXPECT_EQ(Starts(), 1);
+  lookup.Answer({boost::asio::ip::make_address("127.0.0.1")});
+  ASSERT_TRUE(WaitFor([&] { return otherEvents->Count("open") == 1; }));
+  EXPECT_EQ(Starts(), 2);
+
+  // An answer that comes after a stop is dropped; a failed one reports.
+  OnLoop([&] { other->Start(); });
+  OnLoop([&] { other->Stop(); });
+  lookup.Answer({boost::asio::ip::make_address("127.0.0.1")});
+  OnLoop([&] { other->Start(); });
+  lookup.Answer({}, "Host not found");
+  OnLoop([] {});
+  EXPECT_EQ(otherEvents->Count("open"), 1);
+  EXPECT_EQ(otherEvents->Count("error Parse address game.example:" + std::to_string(peer.Port()) + " failed."), 1);
+  EXPECT_TRUE(log->Has("[Exception] ParseAddress:Host not found:std::runtime_error"));
+  OnLoop([&] {
+    other->Stop();
+    other.reset();
+  });
+}
+
+// Counts what reaches a dispatcher after its owner let go of the client.
+class WatchedDispatcher : public DefaultDispatcher {
+ public:
+  std::atomic<bool> released{false};
+  std::atomic<int> late{0};
+  std::atomic<bool> opened{false};
+  void OnOpen(const SessionPtr&) override {
+    Note();
+    opened = true;
+  }
+  void OnClose(const SessionPtr&, SessionCloseReason) override { Note(); }
+  void OnPush(const SessionPtr&, Bytes) override { Note(); }
+  void OnError(const std::string&) override { Note(); }
+
+ private:
+  void Note() {
+    if (released) ++late;
+  }
+};
+
+TEST_F(ClientTest, ClientsDroppedOffTheLoopAreTornDownThereAndGoSilent) {
+  ProtocolPeer peer;
+  constexpr int kClients = 40;
+  std::vector<std::shared_ptr<WatchedDispatcher>> watched;
+  std::vector<std::thread> owners;
+  for (int t = 0; t < 4; ++t) {
+    owners.emplace_back([&, t] {
+      for (int i = 0; i < kClients / 4; ++i) {
+        auto d = std::make_shared<WatchedDispatcher>();
+        auto config = Config("127.0.0.1", peer.Port());
+        config->Dispatcher = d;
+        config->KeepAliveInterval = 1;
+        auto c = Client::Create(config, loop);
+        c->StartOnThread();
+        // Some are dropped at once, some once open and busy.
+        if ((i + t) % 2 == 0) WaitFor([&] { return d->opened.load(); }, 2000ms);
+        c.reset();
+        d->released = true;
+        std::lock_guard g(lock);
+        watched.push_back(d);
+      }
+    });
+  }
+  // The wheel turns under them all the while.
+  std::atomic<bool> done{false};
+  std::thread turner([&] {
+    while (!done) Advance(1);
+  });
+  for (auto& t : owners) t.join();
+  done = true;
+  turner.join();
+  for (int i = 0; i < 20; ++i) Advance(301);
+  OnLoop([] {});
+  ASSERT_EQ(watched.size(), static_cast<std::size_t>(kClients));
+  for (const auto& d : watched) EXPECT_EQ(d->late.load(), 0);
 }
 
 TEST_F(ClientTest, Ipv6Loopback) {
@@ -407,7 +719,7 @@ TEST_F(ClientTest, Ipv6Loopback) {
 
 TEST_F(ClientTest, AddressErrors) {
   // Port 0: the address step passes, then the start is refused.
-  client = Client::Create(Config("127.0.0.1", 0), loop, io);
+  client = Client::Create(Config("127.0.0.1", 0), loop);
   try {
     client->Start();
     ADD_FAILURE() << "no error";
@@ -421,13 +733,15 @@ TEST_F(ClientTest, AddressErrors) {
   EXPECT_TRUE(log->Has("[Error] Address must be setted before start!"));
   // A port out of range fails the address step, which retries.
   OnLoop([&] { client.reset(); });
-  client = Client::Create(Config("127.0.0.1", 70000), loop, io);
+  client = Client::Create(Config("127.0.0.1", 70000), loop);
   client->StartOnThread();
+  ASSERT_TRUE(WaitEvent("error Parse address 127.0.0.1:70000 failed.", 1));
+  Advance(301);
   ASSERT_TRUE(WaitEvent("error Parse address 127.0.0.1:70000 failed.", 2));
   EXPECT_TRUE(log->HasPrefix("[Exception] ParseAddress:Port 70000 out of range"));
   EXPECT_EQ(dispatcher->Count("error Address must be setted before start!"), 1);
 
-  EXPECT_THROW(Client::Create(nullptr, loop, io), std::invalid_argument);
+  EXPECT_THROW(Client::Create(nullptr, loop), std::invalid_argument);
 }
 
 TEST_F(ClientTest, HostNameIsLookedUp) {

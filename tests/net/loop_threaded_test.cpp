@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -66,25 +69,31 @@ TEST(LoopThreadedTest, ThrowingJobIsLoggedAndTheNextOneRuns) {
   EXPECT_TRUE(log->Has("[Fatal] boom : std::runtime_error"));
 }
 
+// Runs f on the loop thread and waits for it.
+void OnLoop(Loop& loop, const std::function<void()>& f) {
+  std::promise<void> done;
+  auto future = done.get_future();
+  loop.Enqueue([&] {
+    f();
+    done.set_value();
+  });
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+}
+
 TEST(LoopThreadedTest, StopDrainsLateJobsThenOnlyDrainsForever) {
   Loop loop;
   std::atomic<int> ran{0};
-  // Posted while the drain waits: runs.
-  std::thread late;
+  // Posted from another thread after Stop, while the loop still runs: the
+  // final drain runs it.
   loop.Enqueue([&] {
     loop.Stop();
-    late = std::thread([&] {
-      std::this_thread::sleep_for(5ms);
-      loop.Enqueue([&] { ++ran; });
-    });
+    std::thread([&] { loop.Enqueue([&] { ++ran; }); }).join();
   });
   std::thread runner([&] { loop.Run(); });
   runner.join();
-  late.join();
   EXPECT_EQ(ran.load(), 1);
-  // Posted after Run returned: nobody runs it...
+  // Posted after Run returned: no thread runs it...
   loop.Enqueue([&] { ++ran; });
-  std::this_thread::sleep_for(30ms);
   EXPECT_EQ(ran.load(), 1);
   // ...until Run is called again, which only drains and returns.
   std::thread again([&] { loop.Run(); });
@@ -97,48 +106,61 @@ TEST(LoopThreadedTest, WheelFollowsAnInjectedClock) {
   Loop loop(clock);
   std::atomic<int> runs{0};
   std::unique_ptr<Scheduler> scheduler;
-  loop.Enqueue([&] {
+  std::thread runner([&] { loop.Run(); });
+  // Moves the clock and runs the wheel up to it on the loop thread.
+  auto advance = [&](std::int64_t ms) {
+    clock->Advance(ms);
+    OnLoop(loop, [&] { loop.Tick(); });
+  };
+  OnLoop(loop, [&] {
+    loop.Tick();  // the wheel is at tick 1
     scheduler = std::make_unique<Scheduler>(loop.TimerMgr);
     scheduler->Invoke(1, [&] { ++runs; }, 10000, 10000);
   });
-  std::thread runner([&] { loop.Run(); });
-  std::this_thread::sleep_for(30ms);
-  // Filed after the first pass ran tick 0: due at tick 1 + 10000.
-  clock->Advance(10000);
-  std::this_thread::sleep_for(30ms);
+  // Filed at tick 1: due at tick 1 + 10000.
+  advance(10000);
   EXPECT_EQ(runs.load(), 0);
-  clock->Advance(1);
-  EXPECT_TRUE(WaitFor([&] { return runs.load() == 1; }));
-  clock->Advance(10000);
-  std::this_thread::sleep_for(30ms);
+  advance(1);
+  EXPECT_EQ(runs.load(), 1);
+  advance(10000);
   EXPECT_EQ(runs.load(), 1);  // runs are period + 1 apart
-  clock->Advance(1);
-  EXPECT_TRUE(WaitFor([&] { return runs.load() == 2; }));
-  loop.Enqueue([&] { scheduler.reset(); });
+  advance(1);
+  EXPECT_EQ(runs.load(), 2);
+  OnLoop(loop, [&] { scheduler.reset(); });
+  loop.Stop();
+  runner.join();
+}
+
+TEST(LoopThreadedTest, JobsAndSocketCompletionsWakeAWaitingLoop) {
+  // A loop whose passes would otherwise wait out their whole period: every
+  // wake must come from the job or the completion itself. Under a period of
+  // a minute, a missed wake shows as a test that never ends.
+  Loop loop;
+  loop.Period = 60000;
+  std::thread runner([&] { loop.Run(); });
+  for (int i = 0; i < 100; ++i) OnLoop(loop, [] {});
+  std::promise<std::thread::id> ranOn;
+  boost::asio::post(loop.Context(), [&] { ranOn.set_value(std::this_thread::get_id()); });
+  EXPECT_EQ(ranOn.get_future().get(), runner.get_id());
+  // Stop wakes it too; the final drain ends with a job that stops waiting.
+  loop.Enqueue([&] { loop.Period = 0; });
   loop.Stop();
   runner.join();
 }
 
 TEST(BlockingCollectionThreadedTest, TryTakeWaitsForAnAddAndMayEndEarly) {
   BlockingCollection<int> queue;
-  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(queue.TryTake(20).has_value());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 15ms);
-  std::thread producer([&] {
-    std::this_thread::sleep_for(10ms);
-    queue.Add(7);
-  });
-  auto item = queue.TryTake(2000);
+  std::thread producer([&] { queue.Add(7); });
+  auto item = queue.TryTake(60000);
   producer.join();
   ASSERT_TRUE(item.has_value());
   EXPECT_EQ(*item, 7);
   // Add then Take leaves the event signalled: the next wait ends at once,
-  // empty-handed.
+  // empty-handed (a wait of a minute would show as a hung test).
   queue.Add(1);
   EXPECT_EQ(queue.Take().value_or(-1), 1);
-  start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(queue.TryTake(1000).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_FALSE(queue.TryTake(60000).has_value());
 }
 
 TEST(ConcurrentStackThreadedTest, PushesFromManyThreadsAreAllPopped) {

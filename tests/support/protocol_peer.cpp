@@ -105,7 +105,13 @@ struct ProtocolPeer::Impl {
     std::optional<PeerBytes> held;  // out-of-order policy
     bool open = true;
 
+    bool parked = false;  // not reading while the peer's reading is paused
+
     void Read() {
+      if (!owner.reading) {
+        parked = true;
+        return;
+      }
       auto self = shared_from_this();
       socket.async_read_some(asio::buffer(buffer), [self](const boost::system::error_code& error, std::size_t n) {
         if (error || !self->open) {
@@ -156,6 +162,7 @@ struct ProtocolPeer::Impl {
   std::uint16_t port = 0;
   std::thread thread;
   std::shared_ptr<Connection> newest;  // io thread only
+  bool reading = true;                 // io thread only
   std::vector<std::shared_ptr<Connection>> connections;
 
   mutable std::mutex lock;  // guards what the test reads and the policies
@@ -373,6 +380,22 @@ void ProtocolPeer::ResumeListening() {
   });
 }
 
+void ProtocolPeer::PauseReading() {
+  _impl->OnIo([this] { _impl->reading = false; });
+}
+
+void ProtocolPeer::ResumeReading() {
+  _impl->OnIo([this] {
+    _impl->reading = true;
+    for (auto& c : _impl->connections) {
+      if (c->parked && c->open) {
+        c->parked = false;
+        c->Read();
+      }
+    }
+  });
+}
+
 int ProtocolPeer::Accepts() const {
   std::lock_guard g(_impl->lock);
   return static_cast<int>(_impl->accepts.size());
@@ -422,6 +445,7 @@ bool ProtocolPeer::WaitFor(const std::function<bool()>& pred, std::chrono::milli
 }
 
 namespace {
+
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
@@ -430,87 +454,139 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
     n -= static_cast<std::size_t>(w);
   }
 }
-void ReadAll(int fd, std::uint8_t* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t r = ::read(fd, data, n);
-    if (r <= 0) throw std::runtime_error("raw read failed");
-    data += r;
-    n -= static_cast<std::size_t>(r);
-  }
-}
-// Reads one single-frame message: header, then the body.
-void ReadFrame(int fd, PeerBytes& body) {
-  std::uint8_t header[2];
-  ReadAll(fd, header, 2);
-  body.resize(header[0] | (header[1] << 8));
-  ReadAll(fd, body.data(), body.size());
-}
-}  // namespace
 
-double RawExchange::RoundTrips(int inFlight, int total, std::size_t payload) {
+// Reads what the socket holds (waiting for at least one byte) and hands
+// every complete single-frame message body to each; keeps the rest.
+class FrameReader {
+ public:
+  template <class F>
+  int ReadSome(int fd, F&& each) {
+    std::uint8_t chunk[65536];
+    ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (r <= 0) throw std::runtime_error("raw read failed");
+    _pending.insert(_pending.end(), chunk, chunk + r);
+    std::size_t at = 0;
+    int frames = 0;
+    while (_pending.size() - at >= 2) {
+      const std::size_t length = _pending[at] | (_pending[at + 1] << 8);
+      if (_pending.size() - at < 2 + length) break;
+      each(std::span<const std::uint8_t>(_pending.data() + at + 2, length));
+      at += 2 + length;
+      ++frames;
+    }
+    _pending.erase(_pending.begin(), _pending.begin() + static_cast<long>(at));
+    return frames;
+  }
+
+ private:
+  PeerBytes _pending;
+};
+
+int LoopbackListener(std::uint16_t& port, int backlog) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   at.sin_port = 0;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  ::listen(listener, 1);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, backlog) != 0) {
+    throw std::runtime_error("loopback listener failed");
+  }
   socklen_t len = sizeof at;
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len);
-  // The server answers each request frame with a response frame.
-  std::thread server([listener, total] {
+  port = ntohs(at.sin_port);
+  return listener;
+}
+
+int LoopbackConnect(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    ::close(fd);
+    throw std::runtime_error("loopback connect failed");
+  }
+  return fd;
+}
+
+void AppendFrame(PeerBytes& out, std::span<const std::uint8_t> message) {
+  PeerBytes frame = PeerCodec::Encode(message);
+  out.insert(out.end(), frame.begin(), frame.end());
+}
+
+}  // namespace
+
+RawServer::RawServer() {
+  _listener = LoopbackListener(_port, 1);
+  _thread = std::thread([listener = _listener] {
     int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    PeerBytes body;
+    FrameReader reader;
+    PeerBytes out, response;
     try {
-      for (int i = 0; i < total; ++i) {
-        ReadFrame(fd, body);  // countdown, 01, serial, data
-        PeerBytes response{2, body[2], body[3], 0, 0};
-        response.insert(response.end(), body.begin() + 4, body.end());
-        PeerBytes frame = PeerCodec::Encode(response);
-        WriteAll(fd, frame.data(), frame.size());
+      while (true) {
+        out.clear();
+        reader.ReadSome(fd, [&](std::span<const std::uint8_t> body) {
+          // countdown, 01, serial, data -> 02, serial, err 0, data
+          response.assign({2, body[2], body[3], 0, 0});
+          response.insert(response.end(), body.begin() + 4, body.end());
+          AppendFrame(out, response);
+        });
+        if (!out.empty()) WriteAll(fd, out.data(), out.size());
       }
     } catch (const std::exception&) {
     }
     ::close(fd);
   });
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  PeerBytes body;
+}
+
+RawServer::~RawServer() {
+  // Wakes a thread still waiting in accept; a served connection ends with
+  // its client.
+  ::shutdown(_listener, SHUT_RDWR);
+  _thread.join();
+  ::close(_listener);
+}
+
+double RawExchange::RoundTrips(int inFlight, int total, std::size_t payload) {
+  RawServer server;
+  int fd = LoopbackConnect(server.Port());
   std::uint16_t serial = 0;
-  auto request = [&] {
-    PeerBytes m{1};
+  PeerBytes out, request;
+  auto add = [&] {
     ++serial;
-    m.push_back(static_cast<std::uint8_t>(serial & 0xff));
-    m.push_back(static_cast<std::uint8_t>(serial >> 8));
-    m.resize(3 + payload, 7);
-    PeerBytes frame = PeerCodec::Encode(m);
-    WriteAll(fd, frame.data(), frame.size());
+    request.assign({1, static_cast<std::uint8_t>(serial & 0xff), static_cast<std::uint8_t>(serial >> 8)});
+    request.resize(3 + payload, 7);
+    AppendFrame(out, request);
   };
+  FrameReader reader;
   const auto start = std::chrono::steady_clock::now();
   int sent = 0, received = 0;
   try {
     while (sent < std::min(inFlight, total)) {
-      request();
+      add();
       ++sent;
     }
+    WriteAll(fd, out.data(), out.size());
     while (received < total) {
-      ReadFrame(fd, body);
-      ++received;
-      if (sent < total) {
-        request();
-        ++sent;
-      }
+      out.clear();
+      received += reader.ReadSome(fd, [&](std::span<const std::uint8_t>) {
+        if (sent < total) {
+          add();
+          ++sent;
+        }
+      });
+      if (!out.empty()) WriteAll(fd, out.data(), out.size());
     }
   } catch (const std::exception&) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::close(fd);
-  server.join();
-  ::close(listener);
   return received / seconds;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace hestrel::test {
@@ -110,6 +111,9 @@ class ProtocolPeer {
   void CloseRst();  // abortive: the client's read fails
   void StopListening();
   void ResumeListening();
+  // A peer that stops reading lets the client's writes pile up.
+  void PauseReading();
+  void ResumeReading();
 
   int Accepts() const;
   // Connections the client has not closed (nor the peer reset).
@@ -147,8 +151,29 @@ class StalledListener {
   std::uint16_t _port = 0;
 };
 
-// The machine's limit for the benchmark: a blocking client and server
-// exchanging the same frames over loopback, with n requests in flight.
+// The benchmark's server: a blocking thread that accepts one connection and
+// answers every request frame with an echo response. It reads what the
+// socket holds and answers all of it in one write, as a batching server
+// would, so the client under test and the raw client below meet the same
+// server.
+class RawServer {
+ public:
+  RawServer();
+  ~RawServer();
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+  std::uint16_t Port() const { return _port; }
+
+ private:
+  int _listener = -1;
+  std::uint16_t _port = 0;
+  std::thread _thread;
+};
+
+// The machine's limit for the benchmark: a blocking client exchanging the
+// same frames with a RawServer over loopback, n requests in flight. Like the
+// client under test it reads what the socket holds and sends the requests
+// that the answers free in one write.
 struct RawExchange {
   // Round trips per second over the given number of round trips.
   static double RoundTrips(int inFlight, int total, std::size_t payload);
