@@ -382,11 +382,12 @@ TEST_F(ClientTest, RstDuringALargeWriteIsAWriteOrReadError) {
   ASSERT_TRUE(Opened(peer));
   peer.PauseReading();
   // Far more than the socket buffers hold, well under the queue's cap.
-  std::atomic<int> written{0};
+  // Completions may still come at the teardown: they hold what they count.
+  auto written = std::make_shared<std::atomic<int>>(0);
   constexpr int kPieces = 512;
   OnLoop([&] {
     const PeerBytes piece(64 * 1024, 0x42);
-    for (int i = 0; i < kPieces; ++i) client->Session()->Push(piece, [&](bool ok) { written += ok; });
+    for (int i = 0; i < kPieces; ++i) client->Session()->Push(piece, [written](bool ok) { *written += ok; });
   });
   OnLoop([&] { EXPECT_GT(client->Session()->UnderlineSocket()->QueuedBytes(), 0u); });
   peer.CloseRst();
@@ -396,7 +397,7 @@ TEST_F(ClientTest, RstDuringALargeWriteIsAWriteOrReadError) {
            1;
   }));
   EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0) << testing::PrintToString(dispatcher->Events());
-  EXPECT_LT(written.load(), kPieces);
+  EXPECT_LT(written->load(), kPieces);
 }
 
 TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
@@ -409,18 +410,18 @@ TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
   peer.PauseReading();
   // 64 MB offered to a peer that reads nothing: the socket buffers take a
   // few, the queue takes at most its cap, and the send past it fails.
-  int ok = 0, failed = 0;  // loop thread
+  auto failed = std::make_shared<int>(0);  // loop thread; completions may outlive the test
   std::size_t mostQueued = 0;
   OnLoop([&] {
     const PeerBytes piece(64 * 1024, 0x42);
     for (int i = 0; i < 1024 && !client->Session()->Closed(); ++i) {
-      client->Session()->Push(piece, [&](bool sent) { sent ? ++ok : ++failed; });
+      client->Session()->Push(piece, [failed](bool sent) { *failed += !sent; });
       if (auto* socket = client->Session()->UnderlineSocket()) mostQueued = std::max(mostQueued, socket->QueuedBytes());
     }
   });
   ASSERT_TRUE(WaitEvent("close WriteError"));
   OnLoop([&] {
-    EXPECT_GE(failed, 1);
+    EXPECT_GE(*failed, 1);
     EXPECT_LE(mostQueued, config->SendQueueLimit);
   });
   EXPECT_TRUE(log->Has("[Warn] Send queue over 1048576 bytes, closing!"));

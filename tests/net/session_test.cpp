@@ -419,7 +419,9 @@ TEST_F(SessionTest, SendFailuresReportAndCloseWithWriteError) {
     }
     s->Close(SessionCloseReason::Stop);
     loop.RunPending();
-    if (!c.close) EXPECT_EQ(errs, std::vector<std::uint16_t>{2});
+    if (!c.close) {
+      EXPECT_EQ(errs, std::vector<std::uint16_t>{2});
+    }
   }
 }
 
