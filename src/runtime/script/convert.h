@@ -372,6 +372,8 @@ struct Convert<T*> {
       lua_pushnil(L);
     } else if constexpr (EngineClass<T>) {
       PushEngineObject(L, p, TypeIdOf<T>());
+    } else if (std::shared_ptr<void> owner = OwnerOf(p)) {
+      PushNativeObject(L, p, TypeIdOf<T>(), std::move(owner), BoxKind::Shared);
     } else {
       PushNativeObject(L, p, TypeIdOf<T>(), nullptr, BoxKind::Borrowed);
     }
@@ -387,7 +389,16 @@ struct Convert<T*> {
   static Value ToValue(T* p) {
     if (!p) return {};
     if constexpr (EngineClass<T>) return EngineObjectValue(p, TypeIdOf<T>());
+    else if (std::shared_ptr<void> owner = OwnerOf(p)) return ObjectValue(p, TypeIdOf<T>(), std::move(owner), BoxKind::Shared);
     else return ObjectValue(p, TypeIdOf<T>(), nullptr, BoxKind::Borrowed);
+  }
+  // The shared owner of an object that knows it (enable_shared_from_this):
+  // scripts then co-own it instead of borrowing it.
+  static std::shared_ptr<void> OwnerOf(T* p) {
+    if constexpr (requires { p->weak_from_this(); }) {
+      if (auto owner = p->weak_from_this().lock()) return std::shared_ptr<void>(owner, p);
+    }
+    return nullptr;
   }
   static std::string ExpectedName() { return ClassNameOf(TypeIdOf<T>()); }
 };

@@ -814,6 +814,13 @@ void ScriptState::PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_
   lua_pushlightuserdata(L, p);
   lua_rawget(L, -2);
   if (Box* b = ToBox(L, -1); b && b->kind != BoxKind::Engine && b->cls == bc.cls) {
+    // One box per object: a box made from a plain pointer takes over the
+    // owner that a later push brings, so the object lives as long as the
+    // script holds it.
+    if (kind == BoxKind::Shared && b->kind != BoxKind::Shared) {
+      b->keep = std::move(keep);
+      b->kind = BoxKind::Shared;
+    }
     lua_remove(L, -2);
     return;
   }

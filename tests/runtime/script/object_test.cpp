@@ -111,6 +111,35 @@ TEST_F(ObjectTest, AddressReuseAfterDestroyGivesAFreshUserdata) {
   EXPECT_EQ(Run("assert(tostring(old) == 'destroyed (Test.Node)') assert(fresh.name == 'new') assert(fresh ~= old)"), "");
 }
 
+struct Owned : std::enable_shared_from_this<Owned> {
+  int n = 3;
+};
+
+// One box per object, whatever pointer kind reaches the script first: the
+// box keeps the object alive once any push brings its owner.
+TEST_F(ObjectTest, OneBoxPerObjectTakesOverItsOwner) {
+  registry.Class<Owned>("Test.Owned").Field("n", &Owned::n);
+  state->Bind(registry);
+  lua_State* L = state->L();
+
+  auto counter = std::make_shared<Counter>(5);
+  Convert<Counter*>::Push(L, counter.get());
+  lua_setglobal(L, "plain");
+  Convert<std::shared_ptr<Counter>>::Push(L, counter);
+  lua_setglobal(L, "shared");
+  counter.reset();  // the script's box is the owner now
+  EXPECT_EQ(Run("assert(rawequal(plain, shared)) assert(shared.value == 5 and plain:Add(1) == 6)"), "");
+
+  // An object that knows its owner is co-owned even from a plain pointer.
+  auto owned = std::make_shared<Owned>();
+  Convert<Owned*>::Push(L, owned.get());
+  lua_setglobal(L, "owned");
+  owned.reset();
+  EXPECT_EQ(Run("assert(owned.n == 3) owned.n = 4 assert(owned.n == 4)"), "");
+  ASSERT_EQ(Run("plain, shared, owned = nil, nil, nil"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 TEST_F(ObjectTest, NativeExceptionsBecomeScriptErrorsNamingTheMember) {
   std::string err = Run("local ok, e = pcall(function() world:Make('x'):Fail() end) assert(not ok) error(e, 0)");
   EXPECT_NE(err.find("Test.Node.Fail: it broke"), std::string::npos) << err;
