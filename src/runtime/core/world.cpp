@@ -86,7 +86,7 @@ GameObject* World::NewGameObject(std::string name) {
 
 std::vector<GameObject*> World::objects() const {
   std::vector<GameObject*> out;
-  out.reserve(live_objects_);
+  out.reserve(std::min(live_objects_, objects_.size()));
   for (auto& go : objects_)
     if (go && !go->destroying_) out.push_back(go.get());
   return out;
@@ -283,6 +283,9 @@ void World::DestroyTreeNow(GameObject* root) {
   tree.clear();
   CollectTree(root, tree);
   for (GameObject* go : tree) {
+    // A callback above may have destroyed an ancestor, and with it this
+    // part of the tree: each object is buried once.
+    if (!go->slot()->object) continue;
     go->destroying_ = true;
     for (auto& c : go->components_) {
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) {

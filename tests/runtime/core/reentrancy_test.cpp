@@ -44,6 +44,46 @@ TEST_F(ReentrancyTest, OnDisableThatDestroysItsParentDuringDeactivation) {
   EXPECT_EQ(world.object_count(), 0u);
 }
 
+// A descendant's destruction destroys an ancestor from its own callback:
+// each object is counted out once, and the world stays usable.
+TEST_F(ReentrancyTest, ACallbackThatDestroysAnAncestorOfItsDyingObject) {
+  struct Case {
+    const char* name;
+    bool from_destroy;  // OnDestroy, else OnDisable
+    int up;             // 1 = the parent, 2 = the grandparent
+  };
+  const Case cases[] = {
+      {"OnDisable, parent", false, 1},
+      {"OnDisable, grandparent", false, 2},
+      {"OnDestroy, parent", true, 1},
+      {"OnDestroy, grandparent", true, 2},
+  };
+  for (const Case& k : cases) {
+    auto* keep = GameObject::Create("keep");
+    auto* g = GameObject::Create("g");
+    auto* p = GameObject::Create("p");
+    auto* c = GameObject::Create("c");
+    p->transform()->SetParent(g->transform());
+    c->transform()->SetParent(p->transform());
+    GameObject* target = k.up == 1 ? p : g;
+    auto* hook = c->AddComponent<Hooked>();
+    auto kill = [target](Hooked&) { DestroyImmediate(target); };
+    (k.from_destroy ? hook->destroy : hook->disable) = kill;
+    DestroyImmediate(c);
+    std::size_t want = k.up == 1 ? 2u : 1u;  // keep, and g when only p went
+    EXPECT_EQ(world.object_count(), want) << k.name;
+    EXPECT_EQ(world.objects().size(), want) << k.name;
+    EXPECT_EQ(GameObject::Find("keep"), keep) << k.name;
+    EXPECT_EQ(GameObject::FindWithTag("Player"), nullptr) << k.name;
+    world.SetPaused(true);
+    world.SetPaused(false);
+    frames.Frame();
+    for (GameObject* root : world.root_objects()) DestroyImmediate(root);
+    EXPECT_EQ(world.object_count(), 0u) << k.name;
+  }
+  world.Shutdown();
+}
+
 TEST_F(ReentrancyTest, OnDestroyThatDestroysAndMakesOtherObjects) {
   auto* a = GameObject::Create("a");
   auto* b = GameObject::Create("b");
