@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include "runtime/core/game_object.h"
@@ -39,18 +41,43 @@ void Behaviour::set_enabled(bool on) {
     enabled_ = on;
 }
 
-void Behaviour::Update() {
-  if (World* w = WorldOf(this)) w->DropFromPhase(this, 0);
+namespace {
+
+// The function a virtual call through `callback` reaches on `b`. Itanium C++
+// ABI (GCC and Clang): a pointer to a virtual member function holds one
+// plus the function's offset in the vtable, then the `this` adjustment.
+template <class Callback>
+const void* VirtualTarget(const void* b, Callback callback) {
+  struct Rep {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  };
+  static_assert(sizeof(Rep) == sizeof(Callback));
+  Rep rep;
+  std::memcpy(&rep, &callback, sizeof rep);
+  if ((rep.ptr & 1) == 0) return reinterpret_cast<const void*>(rep.ptr);
+  const char* vtable = nullptr;
+  std::memcpy(&vtable, static_cast<const char*>(b) + rep.adj, sizeof vtable);
+  const void* fn = nullptr;
+  std::memcpy(&fn, vtable + (rep.ptr - 1), sizeof fn);
+  return fn;
 }
-void Behaviour::LateUpdate() {
-  if (World* w = WorldOf(this)) w->DropFromPhase(this, 1);
+
+}  // namespace
+
+void Behaviour::LeaveToBase(int phase, Callback callback) {
+  World* w = WorldOf(this);
+  if (!w) return;
+  struct Plain final : Behaviour {};  // overrides nothing
+  static const Plain plain;
+  if (VirtualTarget(this, callback) != VirtualTarget(&plain, callback)) return;
+  w->DropFromPhase(this, phase);
 }
-void Behaviour::FixedUpdate() {
-  if (World* w = WorldOf(this)) w->DropFromPhase(this, 2);
-}
-void Behaviour::OnGUI() {
-  if (World* w = WorldOf(this)) w->DropFromPhase(this, 3);
-}
+
+void Behaviour::Update() { LeaveToBase(0, &Behaviour::Update); }
+void Behaviour::LateUpdate() { LeaveToBase(1, &Behaviour::LateUpdate); }
+void Behaviour::FixedUpdate() { LeaveToBase(2, &Behaviour::FixedUpdate); }
+void Behaviour::OnGUI() { LeaveToBase(3, &Behaviour::OnGUI); }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
   World* w = WorldOf(this);

@@ -113,7 +113,8 @@ class Behaviour : public Component {
   virtual void OnEnable() {}
   virtual void Start() {}
   // The base versions take the behaviour off that callback's list, so types
-  // that don't override a callback cost nothing per frame.
+  // that don't override a callback cost nothing per frame. An override may
+  // call the base version: it stays on the list.
   virtual void Update();
   virtual void LateUpdate();
   virtual void FixedUpdate();
@@ -126,6 +127,11 @@ class Behaviour : public Component {
  private:
   friend class World;
   friend class GameObject;
+
+  using Callback = void (Behaviour::*)();
+  // Called by a base callback: leaves `phase` unless this behaviour's type
+  // overrides `callback` (and the base version was reached from it).
+  void LeaveToBase(int phase, Callback callback);
 
   bool enabled_ = true;
   bool awake_ = false;

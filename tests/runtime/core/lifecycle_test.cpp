@@ -289,6 +289,38 @@ TEST_F(LifecycleTest, ABehaviourThatReenablesItselfInUpdateIsCalledOncePerFrame)
   EXPECT_EQ(std::count(events.begin(), events.end(), "a.OnEnable"), 3);
 }
 
+// Overrides that call the base version first, as C++ habit suggests.
+struct CallsBase : Behaviour {
+  int counts[4] = {0, 0, 0, 0};
+  void Update() override {
+    Behaviour::Update();
+    ++counts[0];
+  }
+  void LateUpdate() override {
+    Behaviour::LateUpdate();
+    ++counts[1];
+  }
+  void FixedUpdate() override {
+    Behaviour::FixedUpdate();
+    ++counts[2];
+  }
+  void OnGUI() override {
+    Behaviour::OnGUI();
+    ++counts[3];
+  }
+};
+struct CallsBaseDerived : CallsBase {};
+
+TEST_F(LifecycleTest, AnOverrideThatCallsTheBaseVersionStaysOnItsCallbackList) {
+  auto* direct = GameObject::Create("a")->AddComponent<CallsBase>();
+  auto* derived = GameObject::Create("b")->AddComponent<CallsBaseDerived>();
+  frames.Frames(5);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(direct->counts[p], 5) << "callback " << p;
+    EXPECT_EQ(derived->counts[p], 5) << "callback " << p;
+  }
+}
+
 TEST_F(LifecycleTest, AwakeThatDeactivatesItsObjectStopsTheRestOfTheActivation) {
   auto* go = GameObject::Create("a");
   go->SetActive(false);
