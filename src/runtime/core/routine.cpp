@@ -32,7 +32,10 @@ bool Routine::NestedAwaiter::await_suspend(handle_type outer) noexcept {
   if (!world) return false;
   RoutineHandle child = world->StartRoutine(parent->owner, std::move(inner), {}, parent);
   auto cs = child.state();
-  if (!cs || cs->finished) return false;  // ran to its end in its first step
+  // A child that ran to its end in its first step: the parent goes on at
+  // once, unless that step stopped it (its owner destroyed or deactivated),
+  // in which case it suspends and the scheduler ends it.
+  if (!cs || cs->finished) return parent->stop_requested;
   parent->nested = cs;
   world->SuspendOn(parent, WaitForRoutine(child));
   return true;

@@ -227,6 +227,35 @@ TEST_F(RoutineTest, ARoutineMayStopItselfOrDestroyItsObject) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "never"), 0);
 }
 
+// A child that ends its parent's owner (destroyed, or its object made
+// inactive) and returns in its first step.
+Routine EndOwner(Host* owner, bool destroy, std::vector<std::string>* out) {
+  if (destroy) DestroyImmediate(owner);
+  else owner->gameObject()->SetActive(false);
+  out->push_back("child");
+  co_return;
+}
+Routine Parent(Host* owner, bool destroy, std::vector<std::string>* out) {
+  co_await EndOwner(owner, destroy, out);
+  out->push_back("parent went on");
+  co_await EndOwner(owner, destroy, out);
+  co_await NextFrame();
+  out->push_back("never");
+}
+
+TEST_F(RoutineTest, ANestedRoutineThatEndsItsParentsOwnerStopsTheParentAtOnce) {
+  for (bool destroy : {true, false}) {
+    std::vector<std::string> trace;
+    Host* owner = GameObject::Create("owner")->AddComponent<Host>();
+    owner->out = &steps;
+    auto r = owner->StartRoutine(Parent(owner, destroy, &trace));
+    EXPECT_FALSE(r.running()) << destroy;
+    frames.Frames(2);
+    EXPECT_EQ(trace, (Steps{"child"})) << (destroy ? "destroyed" : "deactivated");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (destroy ? "destroyed" : "deactivated");
+  }
+}
+
 TEST_F(RoutineTest, AnExceptionEndsTheRoutineAndIsLogged) {
   auto thrower = []() -> Routine {
     co_await NextFrame();
