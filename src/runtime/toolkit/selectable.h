@@ -6,22 +6,31 @@
 #include <vector>
 
 #include "runtime/core/component.h"
+#include "runtime/core/report.h"
 #include "runtime/toolkit/event_system.h"
 
 namespace hestrel {
 
 // An engine event list: listeners added at run time, called in order. A
 // listener added or removed while it runs takes effect on the next Invoke.
+// A listener that throws is logged and the ones after it still run.
 template <class... Args>
 class UnityEvent {
  public:
   using Listener = std::function<void(Args...)>;
-  void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
+  void AddListener(Listener l) {
+    if (l) listeners_.push_back(std::move(l));
+  }
+  // Removes every listener `match` accepts; returns how many went.
+  template <class Pred>
+  int RemoveListenersIf(Pred match) {
+    return static_cast<int>(std::erase_if(listeners_, [&](const Listener& l) { return match(l); }));
+  }
   void RemoveAllListeners() { listeners_.clear(); }
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
   void Invoke(Args... args) const {
     for (const auto& l : std::vector(listeners_))
-      if (l) l(args...);
+      detail::Guarded("UnityEvent.Invoke", [&] { l(args...); });
   }
 
  private:

@@ -2,6 +2,7 @@
 #include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/selectable.h"
+#include "runtime/toolkit/event_list_bindings.h"
 #include "runtime/toolkit/toolkit_bindings.h"
 
 namespace hestrel {
@@ -11,7 +12,8 @@ void RegisterSelectableBindings(script::TypeRegistry& reg) {
       .Base<Behaviour>()
       .Property("interactable", &Selectable::interactable, &Selectable::set_interactable)
       .Method("IsInteractable", [](const Selectable& s) { return s.IsInteractable(); });
-  reg.Class<Button>("Engine.Button").Base<Selectable>();
+  BindEventList<>(reg, "Engine.UnityEvent");
+  reg.Class<Button>("Engine.Button").Base<Selectable>().Property("onClick", EventListOf(&Button::onClick));
 }
 
 }  // namespace hestrel

@@ -3,6 +3,7 @@
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/toggle.h"
 #include "runtime/toolkit/graphic.h"
+#include "runtime/toolkit/event_list_bindings.h"
 #include "runtime/toolkit/toolkit_bindings.h"
 
 namespace hestrel {
@@ -13,8 +14,10 @@ void RegisterToggleBindings(script::TypeRegistry& reg) {
       .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
       .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
       .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); });
+  BindEventList<bool>(reg, "Engine.UnityEvent_bool");
   reg.Class<Toggle>("Engine.Toggle")
       .Base<Selectable>()
+      .Property("onValueChanged", EventListOf(&Toggle::onValueChanged))
       .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
       .Property("group", &Toggle::group, &Toggle::set_group)
       .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
