@@ -3,7 +3,10 @@
 #include "script_host/exported_classes.h"
 #include "ui/action_manager_bindings.h"
 #include "ui/rich_text_bindings.h"
+#include "ui/event_triggers_bindings.h"
+#include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
+#include "ui/ui_event_bindings.h"
 
 namespace hestrel {
 
@@ -11,6 +14,9 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterTweenHandleBindings);
   AddClassRegistration(RegisterActionManagerBindings);
   AddClassRegistration(RegisterRichTextBindings);
+  AddClassRegistration(RegisterEventTriggerBindings);
+  AddClassRegistration(RegisterUIEventBindings);
+  AddClassRegistration(RegisterScreenAdaptationBindings);
 }
 
 }  // namespace hestrel

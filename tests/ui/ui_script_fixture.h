@@ -6,6 +6,7 @@
 // main chunk, from a plain coroutine and from a routine.
 
 #include <string>
+#include <vector>
 
 #include "runtime/core/game_object.h"
 #include "runtime/script/engine_bindings.h"
@@ -13,11 +14,15 @@
 #include "runtime/toolkit/camera.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
+#include "runtime/toolkit/rect_transform.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/event_triggers_bindings.h"
 #include "ui/rich_text_bindings.h"
+#include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
+#include "ui/ui_event_bindings.h"
 
 namespace hestrel::test {
 
@@ -37,13 +42,18 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     // The toolkit classes these members take, as far as the tests need them.
     registry_.Class<Camera>("Engine.Camera").Base<Behaviour>().StaticProperty("main", [] { return Camera::main(); });
     registry_.Class<Image>("Engine.UI.Image").Base<Behaviour>();
+    registry_.Class<RectTransform>("Engine.RectTransform").Base<Transform>();
     RegisterTweenHandleBindings(registry_);
     RegisterActionManagerBindings(registry_);
     RegisterRichTextBindings(registry_);
+    RegisterEventTriggerBindings(registry_);
+    RegisterUIEventBindings(registry_);
+    RegisterScreenAdaptationBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
     ASSERT_EQ(Run(kLuaCheck), "");
+    ASSERT_EQ(Run("got = {} function note(v) got[#got + 1] = tostring(v) end"), "");
     ASSERT_EQ(Run("T = Hestrel.TweenHandle V = Engine.Vector3 function find(n) return Engine.GameObject.Find(n).transform end"),
               "");
   }
@@ -51,6 +61,15 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     routines_.reset();
     Tweens::KillAll();  // lets go of the script functions before the state closes
     ScriptTest::TearDown();
+  }
+
+  // What the script passed to `note` since the last call, joined with spaces.
+  std::string Notes() {
+    EXPECT_EQ(Run("notes = table.concat(got, ' ') got = {}"), "");
+    auto v = state_->CallFunction("rawget", std::vector<script::Value>{script::Value(state_->GetTable("_G")),
+                                                                     script::Value(std::string("notes"))});
+    const std::string* s = v && !v->empty() ? v->front().get_if<std::string>() : nullptr;
+    return s ? *s : "?";
   }
 
   // The chunk run by `caller`; "" or the error.
