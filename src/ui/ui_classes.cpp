@@ -2,6 +2,7 @@
 
 #include "script_host/exported_classes.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/event_triggers_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
@@ -17,6 +18,7 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterEventTriggerBindings);
   AddClassRegistration(RegisterUIEventBindings);
   AddClassRegistration(RegisterScreenAdaptationBindings);
+  AddClassRegistration(RegisterNumberRollerBindings);
 }
 
 }  // namespace hestrel

@@ -15,10 +15,12 @@
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/text.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
 #include "ui/action_manager_bindings.h"
 #include "ui/event_triggers_bindings.h"
+#include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
@@ -49,6 +51,8 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterEventTriggerBindings(registry_);
     RegisterUIEventBindings(registry_);
     RegisterScreenAdaptationBindings(registry_);
+    registry_.Class<Text>("Engine.Text").Base<Behaviour>();
+    RegisterNumberRollerBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
