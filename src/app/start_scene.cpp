@@ -13,6 +13,7 @@
 #include "app/template_components.h"
 #include "app/thread_download_file_bindings.h"
 #include "net/script/socket_client_bindings.h"
+#include "net/script/io_bindings.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "runtime/phone/client.h"
@@ -34,6 +35,7 @@ void BuildStartScene() {
   GameManagerStart::Set([] { GameManager::Start(); });
   AddClassRegistration(RegisterSoundManagerBindings);
   RegisterTemplateComponents();
+  AddClassRegistration(io::RegisterIoBindings);
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);

@@ -245,6 +245,10 @@ void Client::StartOnThread() {
   });
 }
 
+void Client::JoinStartThread() {
+  if (_startThread.joinable() && _startThread.get_id() != std::this_thread::get_id()) _startThread.join();
+}
+
 void Client::StartOnLoop(AddressStep step, const std::optional<asio::ip::address>& address) {
   StopInternal();
   switch (step) {

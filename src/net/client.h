@@ -93,6 +93,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // Start on a short-lived thread of the client's own; what it raises is
   // reported to the dispatcher's OnError on the loop.
   void StartOnThread();
+  // Waits until the thread of StartOnThread has finished; main thread.
+  void JoinStartThread();
   // Loop thread. Also cancels a pending reconnect; a stopped client never
   // comes back by itself.
   void Stop();

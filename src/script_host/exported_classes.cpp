@@ -12,6 +12,7 @@
 #include "base/util_bindings.h"
 #include "base/util_codec_bindings.h"
 #include "runtime/assets/asset_bindings.h"
+#include "runtime/script/component_classes.h"
 #include "runtime/script/engine_bindings.h"
 #include "runtime/toolkit/toolkit_bindings.h"
 #include "script_host/lua_callback.h"
@@ -27,7 +28,7 @@ struct Registration {
 // The classes of the folders below the host (runtime, base) and of the host
 // itself, in registration order: a base class before the classes built on it.
 constexpr Registration kBuiltIn[] = {
-    {script::RegisterEngineBindings, nullptr},
+    {script::RegisterEngineBindings, script::InstallComponentEntries},
     {RegisterAssetBindings, nullptr},
     {RegisterToolkitBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
