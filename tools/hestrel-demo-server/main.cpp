@@ -1,0 +1,271 @@
+// hestrel-demo-server: a small game server for the message protocol, for
+// trying the client and the example lobby. Requests are text commands:
+//   "login <name>" -> err 0, a player record as JSON
+//   "balance"      -> err 0, the balance as decimal text
+//   "echo <text>"  -> err 0, the text
+//   anything else  -> err 1, "unknown request"
+// It pushes "tick <n>" to every connection once per push interval, answers
+// pings, and logs what it receives on standard output. SIGINT or SIGTERM
+// stops it.
+#include <CLI/CLI.hpp>
+
+#include <utility>  // before Asio: its coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/framing.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using Bytes = std::vector<std::uint8_t>;
+
+void Say(const std::string& line) { std::cout << line << std::endl; }
+
+std::string Printable(const Bytes& data, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < data.size(); ++i) {
+    const char c = static_cast<char>(data[i]);
+    out += (c >= 32 && c < 127) ? c : '.';
+  }
+  return out;
+}
+
+// Joins the frames of the stream back into messages.
+class Decoder {
+ public:
+  // False on a frame the protocol does not allow.
+  bool Feed(const std::uint8_t* data, std::size_t n, std::deque<Bytes>& messages) {
+    _pending.insert(_pending.end(), data, data + n);
+    std::size_t at = 0;
+    bool ok = true;
+    while (_pending.size() - at >= 2) {
+      const std::size_t length = _pending[at] | (_pending[at + 1] << 8);
+      if (length == 0 || length > kesh::Framing::PackageMaxSize) {
+        ok = false;
+        break;
+      }
+      if (_pending.size() - at < 2 + length) break;
+      const std::uint8_t countdown = _pending[at + 2];
+      _joining.insert(_joining.end(), _pending.begin() + static_cast<long>(at + 3),
+                      _pending.begin() + static_cast<long>(at + 2 + length));
+      at += 2 + length;
+      if (countdown == 0 || _joining.size() > kesh::Framing::MaxMessage) {
+        ok = false;
+        break;
+      }
+      if (countdown == 1) messages.push_back(std::exchange(_joining, {}));
+    }
+    _pending.erase(_pending.begin(), _pending.begin() + static_cast<long>(at));
+    return ok;
+  }
+
+ private:
+  Bytes _pending, _joining;
+};
+
+Bytes Response(std::uint16_t serial, std::uint16_t err, const std::string& text) {
+  Bytes m{2, static_cast<std::uint8_t>(serial & 0xff), static_cast<std::uint8_t>(serial >> 8),
+          static_cast<std::uint8_t>(err & 0xff), static_cast<std::uint8_t>(err >> 8)};
+  m.insert(m.end(), text.begin(), text.end());
+  return m;
+}
+
+// The answer to one request command.
+std::pair<std::uint16_t, std::string> Answer(const std::string& command) {
+  const std::size_t space = command.find(' ');
+  const std::string verb = command.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+  if (verb == "login" && !rest.empty()) {
+    std::string name;
+    for (char c : rest) {
+      if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 32) name += c;
+    }
+    return {0, "{\"id\":1001,\"name\":\"" + name + "\",\"level\":7,\"vip\":false}"};
+  }
+  if (verb == "balance") return {0, "12500"};
+  if (verb == "echo") return {0, rest};
+  return {1, "unknown request"};
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, std::set<std::shared_ptr<Connection>>& all)
+      : _socket(std::move(socket)), _all(all), _peer(Describe()) {}
+
+  void Begin() {
+    Say("connected " + _peer);
+    Read();
+  }
+
+  void Send(const Bytes& message) {
+    Bytes frames;
+    if (!kesh::Framing::Cut(message, frames)) return;
+    const bool idle = _writes.empty();
+    _writes.push_back(std::move(frames));
+    if (idle) WriteNext();
+  }
+
+  void Close() {
+    boost::system::error_code ignored;
+    _socket.close(ignored);
+  }
+
+ private:
+  std::string Describe() {
+    boost::system::error_code error;
+    auto at = _socket.remote_endpoint(error);
+    return error ? "?" : at.address().to_string() + ":" + std::to_string(at.port());
+  }
+
+  void Read() {
+    auto self = shared_from_this();
+    _socket.async_read_some(asio::buffer(_buffer), [self](const boost::system::error_code& error, std::size_t n) {
+      if (error) {
+        Say("closed " + self->_peer + (error == asio::error::eof ? "" : " (" + error.message() + ")"));
+        self->_all.erase(self);
+        return;
+      }
+      std::deque<Bytes> messages;
+      const bool ok = self->_decoder.Feed(self->_buffer.data(), n, messages);
+      for (const Bytes& m : messages) self->Handle(m);
+      if (!ok) {
+        Say("bad frame from " + self->_peer + ", closing");
+        self->Close();
+        self->_all.erase(self);
+        return;
+      }
+      self->Read();
+    });
+  }
+
+  void Handle(const Bytes& m) {
+    if (m.empty()) return;
+    switch (m[0]) {
+      case 0:
+        Say("push from " + _peer + ": " + Printable(m, 1));
+        break;
+      case 1: {
+        if (m.size() < 3) return;
+        const auto serial = static_cast<std::uint16_t>(m[1] | (m[2] << 8));
+        const std::string command(m.begin() + 3, m.end());
+        auto [err, text] = Answer(command);
+        Say("request " + std::to_string(serial) + " from " + _peer + ": " + Printable(m, 3) + " -> " +
+            std::to_string(err) + " " + text);
+        Send(Response(serial, err, text));
+        break;
+      }
+      case 3:
+        if (m.size() >= 2) Send(Bytes{4, m[1]});
+        break;
+      case 5:
+        Say("subscribe from " + _peer + ": " + Printable(m, 1));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void WriteNext() {
+    auto self = shared_from_this();
+    asio::async_write(_socket, asio::buffer(_writes.front()), [self](const boost::system::error_code& error, std::size_t) {
+      self->_writes.pop_front();
+      if (error) {
+        self->_writes.clear();
+        return;
+      }
+      if (!self->_writes.empty()) self->WriteNext();
+    });
+  }
+
+  tcp::socket _socket;
+  std::set<std::shared_ptr<Connection>>& _all;
+  std::string _peer;
+  std::array<std::uint8_t, 16384> _buffer{};
+  Decoder _decoder;
+  std::deque<Bytes> _writes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"hestrel-demo-server: a small game server for the message protocol (login, balance, echo, a "
+               "periodic push, pongs). Stops on SIGINT or SIGTERM."};
+  std::string host = "127.0.0.1";
+  int port = 5001;
+  int pushMs = 1000;
+  app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
+  app.add_option("--port", port, "port to listen on, 0 for any (default 5001)")->check(CLI::Range(0, 65535));
+  app.add_option("--push-interval", pushMs, "milliseconds between pushes, 0 for none (default 1000)")
+      ->check(CLI::NonNegativeNumber);
+  CLI11_PARSE(app, argc, argv);
+
+  asio::io_context io;
+  tcp::acceptor acceptor(io);
+  try {
+    tcp::endpoint at(asio::ip::make_address(host), static_cast<std::uint16_t>(port));
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(at);
+    acceptor.listen();
+  } catch (const std::exception& error) {
+    std::cerr << "hestrel-demo-server: can't listen on " << host << ":" << port << ": " << error.what() << "\n";
+    return 1;
+  }
+  std::set<std::shared_ptr<Connection>> connections;
+  std::function<void()> accept = [&] {
+    acceptor.async_accept([&](const boost::system::error_code& error, tcp::socket socket) {
+      if (error) return;
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      auto c = std::make_shared<Connection>(std::move(socket), connections);
+      connections.insert(c);
+      c->Begin();
+      accept();
+    });
+  };
+  accept();
+
+  asio::steady_timer pushes(io);
+  std::uint64_t tick = 0;
+  std::function<void()> push = [&] {
+    pushes.expires_after(std::chrono::milliseconds(pushMs));
+    pushes.async_wait([&](const boost::system::error_code& error) {
+      if (error) return;
+      const std::string text = "tick " + std::to_string(++tick);
+      Bytes m{0};
+      m.insert(m.end(), text.begin(), text.end());
+      for (const auto& c : connections) c->Send(m);
+      push();
+    });
+  };
+  if (pushMs > 0) push();
+
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    Say("stopping");
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    pushes.cancel();
+    for (const auto& c : connections) c->Close();
+    connections.clear();
+    io.stop();
+  });
+
+  Say("listening on " + acceptor.local_endpoint().address().to_string() + ":" +
+      std::to_string(acceptor.local_endpoint().port()));
+  io.run();
+  return 0;
+}
