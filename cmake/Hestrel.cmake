@@ -45,6 +45,12 @@ function(hestrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# The programs labelled "threaded": what the ThreadSanitizer build needs to
+# build (scripts/build NAME --target threaded_tests).
+if(NOT TARGET threaded_tests)
+  add_custom_target(threaded_tests)
+endif()
+
 # hestrel_test(NAME SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest program registered with CTest. Label "threaded" marks the
 # suites that the ThreadSanitizer build runs.
@@ -59,6 +65,9 @@ function(hestrel_test name)
     TIMEOUT 600)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if("threaded" IN_LIST ARG_LABELS)
+    add_dependencies(threaded_tests ${name})
   endif()
 endfunction()
 

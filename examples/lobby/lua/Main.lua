@@ -1,6 +1,7 @@
 -- The example lobby's main script: the start chunk requires it and calls
 -- Main.Init, then Main.Start.
 local Greeter = require("Greeter")
+local Online = require("Online")
 
 local Main = {}
 
@@ -33,8 +34,10 @@ function Main.Start()
     print("lobby: module load " .. result)
     local game = require("HallGame")
     game.Play()
-    print("lobby: done, quitting")
-    Engine.Application.Quit()
+    Online.Play(function()
+      print("lobby: done, quitting")
+      Engine.Application.Quit()
+    end)
   end)
 end
 

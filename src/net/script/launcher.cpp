@@ -201,6 +201,9 @@ void Launcher::StopAll() {
   if (!s.isInit) return;
   kesh::Loop* loop = s.loop;
   OnLoop([loop] { loop->Stop(); });
+  // The stops above run before the loop ends; the thread is gone when this
+  // returns, so nothing of the network outlives the client's shutdown.
+  if (s.mainThread.joinable()) s.mainThread.join();
 }
 
 void Launcher::Reconnect(const std::string& tag) {

@@ -307,7 +307,9 @@ TEST_F(LauncherTest, StopAllEndsTheLoopForGood) {
   ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
   ASSERT_TRUE(Until("has('OnOpen 0')"));
   ASSERT_EQ(Run("IO.Launcher.StopAll()"), "");
-  ASSERT_TRUE(ProtocolPeer::WaitFor([&] { return loop->Stopped() && !loop->Running(); }));
+  // The loop's thread has ended by the time StopAll returns.
+  EXPECT_TRUE(loop->Stopped());
+  EXPECT_FALSE(loop->Running());
   // Later starts make clients whose jobs never run.
   ASSERT_EQ(Run("called = false IO.Launcher.Start('again', args('" + Connection(peer) + "'), trigger)\n"
                 "IO.Launcher.Request('again', 'x', function() called = true end)"),
