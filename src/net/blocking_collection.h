@@ -32,6 +32,18 @@ class BlockingCollection {
     return TakeLocked();
   }
 
+  // Moves every item, in order, to the end of `into`; never waits. One lock
+  // for a whole batch, for a consumer that drains the queue in passes.
+  void TakeAll(std::deque<T>& into) {
+    std::lock_guard guard(_lock);
+    if (into.empty()) {
+      into.swap(_items);
+    } else {
+      for (auto& item : _items) into.push_back(std::move(item));
+      _items.clear();
+    }
+  }
+
   std::optional<T> TryTake(int milliseconds) {
     std::unique_lock guard(_lock);
     if (auto item = TakeLocked()) return item;

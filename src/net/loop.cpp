@@ -45,6 +45,14 @@ void Loop::Stop() {
   if (_parked.exchange(false, std::memory_order_seq_cst)) boost::asio::post(_io, [] {});
 }
 
+std::optional<Job> Loop::Next() {
+  if (_taken.empty()) _workingQueue.TakeAll(_taken);
+  if (_taken.empty()) return std::nullopt;
+  Job job = std::move(_taken.front());
+  _taken.pop_front();
+  return job;
+}
+
 void Loop::RunJob(Job& job) {
   Guarded([&] { job.Do(); });
 }
@@ -56,15 +64,15 @@ std::optional<Job> Loop::Wait(std::int64_t ms) {
   // completion, as they would with one queue. A flood of jobs still lets a
   // completion through every few jobs.
   if (++_jobsSincePoll < kJobsPerPoll) {
-    if (auto job = _workingQueue.Take()) return job;
+    if (auto job = Next()) return job;
   }
   _jobsSincePoll = 0;
   Guarded([&] { _io.poll_one(); });
-  if (auto job = _workingQueue.Take()) return job;
+  if (auto job = Next()) return job;
   const auto until = clock::now() + std::chrono::milliseconds(ms);
   while (true) {
     _parked.store(true, std::memory_order_seq_cst);
-    if (auto job = _workingQueue.Take()) {
+    if (auto job = Next()) {
       _parked.store(false, std::memory_order_relaxed);
       return job;
     }
@@ -76,7 +84,7 @@ std::optional<Job> Loop::Wait(std::int64_t ms) {
     // Ends after one socket completion, or at the wake of an Enqueue.
     Guarded([&] { _io.run_one_for(left); });
     _parked.store(false, std::memory_order_relaxed);
-    if (auto job = _workingQueue.Take()) return job;
+    if (auto job = Next()) return job;
     if (!_draining && Stopped()) return std::nullopt;  // woken by Stop: end the pass
   }
 }
@@ -108,7 +116,7 @@ void Loop::Run() {
 int Loop::RunPending() {
   int count = 0;
   while (true) {
-    if (auto job = _workingQueue.Take()) {
+    if (auto job = Next()) {
       RunJob(*job);
       ++count;
       continue;

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,8 @@ class Loop {
   // Takes the next job, waiting at most ms for it while running the socket
   // completions that come in meanwhile.
   std::optional<Job> Wait(std::int64_t ms);
+  // The oldest queued job, from the batch already taken or a new one.
+  std::optional<Job> Next();
 
   std::atomic<bool> _quit{false};
   std::atomic<bool> _parked{false};  // the loop thread waits in the io_context
@@ -95,6 +98,7 @@ class Loop {
   std::atomic<std::thread::id> _thread{};
   Stopwatch _watch;
   BlockingCollection<Job> _workingQueue;
+  std::deque<Job> _taken;  // the running thread: jobs taken, not yet run
 };
 
 }  // namespace kesh

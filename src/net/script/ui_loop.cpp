@@ -46,8 +46,14 @@ void UiLoop::Perform(Action action) { _jobs->jobs.Add(std::move(action)); }
 
 void UiLoop::OnDispatch() {
   try {
-    while (auto action = _jobs->jobs.Take()) {
-      if (*action) (*action)();
+    // Whole batches under one lock each; what an action queues runs in this
+    // pass too. After a failure the rest stay first in line.
+    for (_jobs->jobs.TakeAll(_taken); !_taken.empty(); _jobs->jobs.TakeAll(_taken)) {
+      while (!_taken.empty()) {
+        Action action = std::move(_taken.front());
+        _taken.pop_front();
+        if (action) action();
+      }
     }
   } catch (const std::exception& error) {
     Log::Error(error.what());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +35,8 @@ class UiLoop : public Behaviour {
 
   // Queues on this component; any thread.
   void Perform(Action action);
-  // Actions waiting for the next pass.
-  std::size_t Pending() const { return _jobs->jobs.Count(); }
+  // Actions waiting for the next pass; main thread.
+  std::size_t Pending() const { return _taken.size() + _jobs->jobs.Count(); }
   // One pass: every action queued, those queued meanwhile included. An action
   // that fails ends the pass (logged); the rest run in the next one.
   void OnDispatch();
@@ -53,6 +54,7 @@ class UiLoop : public Behaviour {
     kesh::BlockingCollection<Action> jobs;
   };
   std::shared_ptr<Queue> _jobs;
+  std::deque<Action> _taken;  // main thread: taken in one batch, not yet run
   bool _everyFrame = false;
 };
 
