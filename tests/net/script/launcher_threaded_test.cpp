@@ -16,6 +16,7 @@
 #include "net/loop.h"
 #include "runtime/script/component_classes.h"
 #include "runtime/script/engine_bindings.h"
+#include "runtime/script/script_routines.h"
 #include "support/protocol_peer.h"
 #include "support/script_test.h"
 #include "support/world_fixture.h"
@@ -24,10 +25,11 @@ namespace hestrel::io {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LuaMode;
 using test::PeerBytes;
 using test::PeerCodec;
 using test::ProtocolPeer;
+
+class Host : public Behaviour {};
 
 class LauncherTest : public test::ScriptTest<test::WorldTest> {
  protected:
@@ -37,6 +39,7 @@ class LauncherTest : public test::ScriptTest<test::WorldTest> {
     RegisterIoBindings(registry_);
     BindScript();
     script::InstallComponentEntries(*state_, registry_);
+    routines_ = std::make_unique<script::ScriptRoutines>(*state_, GameObject::Create("Main")->AddComponent<Host>());
     ASSERT_EQ(Run(test::kLuaCheck), "");
     ASSERT_EQ(Run(R"lua(
       go = Engine.GameObject("net")
@@ -66,6 +69,7 @@ class LauncherTest : public test::ScriptTest<test::WorldTest> {
     Launcher::StopAll();
     Launcher::UseLoop(kesh::Loop::Ins());  // waits for the loop thread
     kesh::Logger::SetIns(nullptr);
+    routines_.reset();
     ScriptTest::TearDown();
   }
 
@@ -102,6 +106,7 @@ class LauncherTest : public test::ScriptTest<test::WorldTest> {
   std::string Connection(const ProtocolPeer& peer) { return std::string("127.0.0.1:") + std::to_string(peer.Port()); }
 
   std::unique_ptr<kesh::Loop> loop = std::make_unique<kesh::Loop>();
+  std::unique_ptr<script::ScriptRoutines> routines_;
 };
 
 TEST_F(LauncherTest, ConnectionStringsAsTableOfCases) {
@@ -184,12 +189,20 @@ TEST_F(LauncherTest, CallbackCodesByState) {
 
 TEST_F(LauncherTest, RequestsAreBinarySafeAndAnsweredWithinOneDispatchInterval) {
   ProtocolPeer peer;
-  for (LuaMode mode : {LuaMode::Main, LuaMode::Coroutine}) {
-    SCOPED_TRACE(test::ModeName(mode));
+  // The same requests from the main chunk, a plain coroutine and a routine.
+  struct Mode {
+    const char* name;
+    std::string before, after;
+  };
+  const Mode modes[] = {{"main chunk", "", ""},
+                        {"coroutine", "coroutine.wrap(function()", "end)()"},
+                        {"routine", "StartRoutine(function() YieldFrame()", "end)"}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
     ASSERT_EQ(Run("events = {} IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
     ASSERT_TRUE(Until("has('OnOpen 0')"));
     // Every byte value, zeros included, both ways; then the largest message.
-    ASSERT_EQ(test::RunLua(*state_, R"lua(
+    ASSERT_EQ(Run(mode.before + R"lua(
       local t = {}
       for i = 0, 255 do t[#t + 1] = string.char(i) end
       all = table.concat(t) .. "\0\0"
@@ -198,7 +211,7 @@ TEST_F(LauncherTest, RequestsAreBinarySafeAndAnsweredWithinOneDispatchInterval) 
       big = string.rep("\0\255", 1044220 / 2)
       IO.Launcher.Request('game', big, function(err, data) answers[2] = {err, data} end)
       IO.Launcher.Request('game', big .. "123", function(err, data) answers[3] = {err, data} end)
-    )lua", mode),
+    )lua" + mode.after),
               "");
     ASSERT_TRUE(Until("answers[1] and answers[2] and answers[3]"));
     EXPECT_EQ(Run("check(0, answers[1][1]) check(all, answers[1][2])\n"
