@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/util.h"
@@ -127,21 +132,133 @@ bool InsideFolder(const char* path, const char* folder) {
   return f != file.end();
 }
 
-// package.loadlib limited to the client's library folder. Upvalue 1 is the
-// original function, upvalue 2 the folder.
+// The library folders a guarded loader may load from. A loader finds its
+// folder through a light userdata upvalue that must point into this list: a
+// script can replace a C function's upvalues (debug.setupvalue) but cannot
+// make a pointer into it. Entries live for the process, one per folder.
+std::mutex sealed_mutex;
+std::deque<std::string> sealed_folders;
+
+const void* SealFolder(const std::string& folder) {
+  std::lock_guard lock(sealed_mutex);
+  for (const std::string& f : sealed_folders) {
+    if (f == folder) return &f;
+  }
+  return &sealed_folders.emplace_back(folder);
+}
+
+// The folder of the running loader, or null when its upvalue is not ours.
+const char* LoaderFolder(lua_State* L) {
+  const void* seal = lua_touserdata(L, lua_upvalueindex(1));
+  std::lock_guard lock(sealed_mutex);
+  for (const std::string& f : sealed_folders) {
+    if (&f == seal) return f.c_str();
+  }
+  return nullptr;
+}
+
+// Opens `path` and finds `symbol` in it, as Lua's own loadlib would; the
+// library stays loaded for the life of the process. On failure pushes the
+// message and gives null.
+lua_CFunction LoadCFunction(lua_State* L, const char* path, const char* symbol) {
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    lua_pushstring(L, dlerror());
+    return nullptr;
+  }
+  auto* fn = reinterpret_cast<lua_CFunction>(dlsym(handle, symbol));
+  if (!fn) {
+    lua_pushfstring(L, "undefined symbol: %s", symbol);
+    dlclose(handle);
+  }
+  return fn;
+}
+
+constexpr const char* kOutsideFolder = "C modules load only from the client's library folder";
+
+// package.loadlib limited to the client's library folder (upvalue 1, see
+// SealFolder). It keeps no unrestricted loader anywhere a script could reach.
 int GuardedLoadLib(lua_State* L) {
-  if (!InsideFolder(lua_tostring(L, 1), lua_tostring(L, lua_upvalueindex(2)))) {
+  const char* path = luaL_checkstring(L, 1);
+  const char* symbol = luaL_checkstring(L, 2);
+  if (!InsideFolder(path, LoaderFolder(L))) {
     lua_pushnil(L);
-    lua_pushstring(L, "C modules load only from the client's library folder");
-    lua_pushstring(L, "open");
+    lua_pushstring(L, kOutsideFolder);
+    lua_pushliteral(L, "open");
     return 3;
   }
-  const int args = lua_gettop(L);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, args, LUA_MULTRET);
-  return lua_gettop(L);
+  if (lua_CFunction fn = LoadCFunction(L, path, symbol)) {
+    lua_pushcfunction(L, fn);
+    return 1;
+  }
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  lua_pushliteral(L, "open");
+  return 3;
 }
+
+bool Readable(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0;
+}
+
+// "luaopen_" and the module name after any "-" prefix, dots as underscores.
+std::string OpenSymbol(std::string_view name) {
+  if (auto mark = name.find('-'); mark != std::string_view::npos) name.remove_prefix(mark + 1);
+  std::string symbol = "luaopen_";
+  for (char c : name) symbol += c == '.' ? '_' : c;
+  return symbol;
+}
+
+// The C searchers of `require` in bundle mode: the module "a.b" is
+// "<folder>/a/b.so" (or its root "<folder>/a.so" holding luaopen_a_b),
+// whatever package.cpath says. Upvalue 1 is the folder's seal. Leaves its result,
+// or for kFailed the error message, on top; the caller raises once this
+// frame's strings are gone.
+constexpr int kFailed = -1;
+
+int SearchFolder(lua_State* L, const char* name, size_t len, bool root) noexcept {
+  try {
+    const char* folder = LoaderFolder(L);
+    std::string_view module(name, len);
+    if (root) {
+      auto dot = module.find('.');
+      if (dot == std::string_view::npos) return 0;  // the plain searcher's case
+      module = module.substr(0, dot);
+    }
+    std::string file = std::string(folder ? folder : "") + "/";
+    for (char c : module) file += c == '.' ? '/' : c;
+    file += ".so";
+    if (!folder || !*folder || !InsideFolder(file.c_str(), folder) || !Readable(file)) {
+      lua_pushfstring(L, "\n\tno file '%s'", file.c_str());
+      return 1;
+    }
+    const std::string symbol = OpenSymbol(std::string_view(name, len));
+    if (lua_CFunction fn = LoadCFunction(L, file.c_str(), symbol.c_str())) {
+      lua_pushcfunction(L, fn);
+      return 1;
+    }
+    if (root) {
+      lua_pushfstring(L, "\n\tno module '%s' in file '%s'", name, file.c_str());
+      return 1;
+    }
+    lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", name, file.c_str(), lua_tostring(L, -1));
+    return kFailed;
+  } catch (const std::exception& e) {
+    lua_pushstring(L, e.what());
+    return kFailed;
+  }
+}
+
+int FolderSearcher(lua_State* L, bool root) {
+  size_t len = 0;
+  const char* name = luaL_checklstring(L, 1, &len);
+  const int results = SearchFolder(L, name, len, root);
+  return results == kFailed ? lua_error(L) : results;
+}
+
+int FolderModuleSearcher(lua_State* L) { return FolderSearcher(L, false); }
+int FolderRootSearcher(lua_State* L) { return FolderSearcher(L, true); }
 
 }  // namespace
 
@@ -171,7 +288,7 @@ namespace {
 struct SafeForm {
   std::string path;
   std::string cpath;
-  std::string folder;
+  const void* seal = nullptr;  // the library folder, see SealFolder
 };
 
 int ApplySafeFormBody(lua_State* L) {
@@ -183,10 +300,24 @@ int ApplySafeFormBody(lua_State* L) {
   lua_pushlstring(L, form->cpath.data(), form->cpath.size());
   lua_setfield(L, -2, "cpath");
 
-  lua_getfield(L, -1, "loadlib");
-  lua_pushlstring(L, form->folder.data(), form->folder.size());
-  lua_pushcclosure(L, GuardedLoadLib, 2);
+  // The original loadlib is dropped, not kept as an upvalue.
+  lua_pushlightuserdata(L, const_cast<void*>(form->seal));
+  lua_pushcclosure(L, GuardedLoadLib, 1);
   lua_setfield(L, -2, "loadlib");
+
+  // The standard C searchers read package.cpath again at every require;
+  // they are the last two of Lua's list (preload, Lua files, C modules, C
+  // roots). Ours look in the library folder only.
+  lua_getfield(L, -1, "loaders");
+  if (!lua_istable(L, -1)) return 0;
+  const int n = static_cast<int>(lua_objlen(L, -1));
+  if (n < 4) return 0;
+  lua_pushlightuserdata(L, const_cast<void*>(form->seal));
+  lua_pushcclosure(L, FolderModuleSearcher, 1);
+  lua_rawseti(L, -2, n - 1);
+  lua_pushlightuserdata(L, const_cast<void*>(form->seal));
+  lua_pushcclosure(L, FolderRootSearcher, 1);
+  lua_rawseti(L, -2, n);
   return 0;
 }
 
@@ -200,7 +331,7 @@ void ApplySafeForm(lua_State* L, const std::vector<std::string>& searchPaths,
     form.path += folder + "?.lua";
   }
   if (!libraryFolder.empty()) form.cpath = libraryFolder + "/?.so";
-  form.folder = libraryFolder;
+  form.seal = SealFolder(libraryFolder);
   lua_pushcfunction(L, ApplySafeFormBody);
   lua_pushlightuserdata(L, &form);
   if (lua_pcall(L, 1, 0, 0) != 0) {

@@ -156,22 +156,70 @@ class SafeFormTest : public HostTest {
 
 TEST_F(SafeFormTest, ScriptsCannotReachArbitraryC) {
   Start();
+  EXPECT_EQ(Eval("return package.cpath"), libs.path().string() + "/?.so");
+  EXPECT_EQ(Eval("return package.path"), "");
   const std::string ffi = Eval("return require 'ffi'");
   EXPECT_NE(ffi.find("module 'ffi' not found"), std::string::npos) << ffi;
   const std::string evil = Eval("return require 'evil'");
   EXPECT_NE(evil.find("module 'evil' not found"), std::string::npos) << evil;
-  EXPECT_EQ(Eval("return tostring(package.loadlib('./evil.so', 'luaopen_evil'))"), "nil");
-  EXPECT_EQ(Eval("return tostring(package.loadlib('" + (libs / "../evil.so").string() + "', 'luaopen_evil'))"), "nil");
+  // Paths that lead out of the library folder to a module that is there.
+  const std::string escape = (libs.path() / ".." / work.path().filename() / "evil.so").string();
+  ASSERT_TRUE(std::filesystem::exists(escape));
+  for (const std::string& path : {std::string("./evil.so"), escape, (work / "evil.so").string()}) {
+    EXPECT_EQ(Eval("return select(2, package.loadlib('" + path + "', 'luaopen_evil'))"),
+              "C modules load only from the client's library folder")
+        << path;
+  }
+  // require reads package.cpath again each time: setting it changes nothing.
+  const std::string again = Eval("package.cpath = './?.so;' .. package.cpath return require 'evil'");
+  EXPECT_NE(again.find("module 'evil' not found"), std::string::npos) << again;
+  const std::string dotted = Eval("package.cpath = './?.so' return require 'evil.core'");
+  EXPECT_NE(dotted.find("module 'evil.core' not found"), std::string::npos) << dotted;
+  // No function a script can reach through the loaders' upvalues (or the
+  // loaders themselves) loads a C module from outside.
+  EXPECT_EQ(Eval(R"(
+    local tried = 0
+    local function try(f)
+      if type(f) == 'function' then tried = tried + 1 pcall(f, './evil.so', 'luaopen_evil') pcall(f, 'evil') end
+    end
+    local function upvalues(f)
+      for i = 1, 10 do
+        local name, v = debug.getupvalue(f, i)
+        if name == nil then break end
+        try(v)
+      end
+    end
+    upvalues(package.loadlib)
+    for _, searcher in ipairs(package.loaders) do upvalues(searcher) try(searcher) end
+    for _, v in pairs(debug.getregistry()) do if type(v) == 'table' and rawget(v, 'loadlib') then try(v.loadlib) end end
+    return tostring(evil_loaded)
+  )"), "nil");
+  // Nor does pointing a guarded loader's upvalue somewhere else.
+  const std::string refused = "C modules load only from the client's library folder";
+  EXPECT_EQ(Eval(R"(
+    local seen = {}
+    for _, v in ipairs({'/', '.', false, debug.getregistry()}) do
+      for _, f in ipairs({package.loadlib, package.loaders[3], package.loaders[4]}) do debug.setupvalue(f, 1, v) end
+      seen[#seen + 1] = tostring((select(2, package.loadlib('./evil.so', 'luaopen_evil'))))
+      pcall(require, 'evil')
+    end
+    return table.concat(seen, '|') .. ':' .. tostring(evil_loaded)
+  )"), refused + "|" + refused + "|" + refused + "|" + refused + ":nil");
+  // The same from inside a coroutine.
+  EXPECT_EQ(Eval("return coroutine.wrap(function() package.cpath = './?.so' "
+                 "return tostring(pcall(require, 'evil')) .. ':' .. tostring(evil_loaded) end)()"),
+            "false:nil");
   EXPECT_EQ(Eval("return evil_loaded"), "nil");
-  EXPECT_EQ(Eval("return package.cpath"), libs.path().string() + "/?.so");
-  EXPECT_EQ(Eval("return package.path"), "");
 }
 
 TEST_F(SafeFormTest, LoadLibStillLoadsFromTheLibraryFolder) {
   std::filesystem::copy_file(HESTREL_TEST_EVIL_MODULE, libs / "evil.so");
   Start();
-  EXPECT_EQ(Eval("return require 'evil'"), "true");
+  EXPECT_EQ(Eval("package.cpath = '' return require 'evil'"), "true");
   EXPECT_EQ(Eval("return evil_loaded"), "true");
+  EXPECT_EQ(Eval("return type(package.loadlib('" + (libs / "evil.so").string() + "', 'luaopen_evil'))"), "function");
+  const std::string missing = Eval("return select(2, package.loadlib('" + (libs / "evil.so").string() + "', 'luaopen_none'))");
+  EXPECT_NE(missing.find("luaopen_none"), std::string::npos) << missing;
 }
 
 }  // namespace
