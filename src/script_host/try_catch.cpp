@@ -43,6 +43,8 @@ const std::array<lua_CFunction, TryCatch::kPoolSize>& TryCatch::funcList() {
 
 const std::vector<std::unique_ptr<TryCatch>>& TryCatch::list() { return Entries(); }
 
+void TryCatch::ResetPool() { Entries().clear(); }
+
 TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic) {
   std::unique_ptr<TryCatch> entry(new TryCatch());
   entry->type = classType;

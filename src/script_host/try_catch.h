@@ -50,7 +50,7 @@ class TryCatch final : public TryCatchInfo {
  public:
   static constexpr std::size_t kPoolSize = 100;
 
-  // Creates and binds an entry; it lives for the process. `luaCsFunc` stays
+  // Creates and binds an entry; it lives until ResetPool. `luaCsFunc` stays
   // null when the pool is exhausted.
   static TryCatch& Create(ManualFunction func, std::string name, bool isStatic);
 
@@ -64,6 +64,9 @@ class TryCatch final : public TryCatchInfo {
   static const std::array<lua_CFunction, kPoolSize>& funcList();
   // Every entry created, in creation order; position = pool index.
   static const std::vector<std::unique_ptr<TryCatch>>& list();
+  // Forgets every entry, so the pool starts again at entry 0. Only while no
+  // interpreter holds an entry function (between tests).
+  static void ResetPool();
 
   static lua_State* L;   // the interpreter of the call in progress
   static int ret;        // results pushed by the member; 0 before each call

@@ -138,7 +138,10 @@ void PushValueObject(lua_State* L, TypeId type, const void* src) {
 void PushObjectRef(lua_State* L, const ObjectRef& ref) { StateOf(L).PushRef(L, ref); }
 
 void ValueFromTable(lua_State* L, int idx, TypeId type, void* dst) {
-  const ClassInfo* cls = ClassOf(type);
+  // The class this state bound, whatever other registries say.
+  ScriptState* state = ScriptState::From(L);
+  ScriptState::BoundClass* bound = state ? state->BoundFor(type) : nullptr;
+  const ClassInfo* cls = bound ? bound->cls : ClassOf(type);
   if (!cls) ThrowExpected(L, idx, "value");
   if (idx < 0) idx = lua_gettop(L) + idx + 1;
   // A bare box over `dst` lets the fields' own setters do the conversions.

@@ -90,8 +90,10 @@ T* BoxAs(const Box* b) {
   return nullptr;
 }
 
+// Null for a destroyed engine object too.
 template <class T>
 T* RefAs(const ObjectRef& r) {
+  if (r.destroyed()) return nullptr;
   if (void* p = CastRef(r, TypeIdOf<T>())) return static_cast<T*>(p);
   if constexpr (EngineClass<T>) {
     if (r.kind == BoxKind::Engine && !r.destroyed())

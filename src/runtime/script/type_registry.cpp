@@ -8,10 +8,12 @@ namespace {
 
 // Classes by C++ type for the whole process, so conversions outside any state
 // (results of the reflection invokers, error texts) find a class's name.
+// Every live registry's entry is kept, newest last: the newest answers, and
+// a registry that goes takes only its own entries with it.
 struct GlobalIndex {
   std::mutex mutex;
-  std::unordered_map<TypeId, const ClassInfo*> by_type;
-  std::unordered_map<std::type_index, const ClassInfo*> by_cpp;
+  std::unordered_map<TypeId, std::vector<const ClassInfo*>> by_type;
+  std::unordered_map<std::type_index, std::vector<const ClassInfo*>> by_cpp;
 };
 
 GlobalIndex& Global() {
@@ -19,20 +21,39 @@ GlobalIndex& Global() {
   return index;
 }
 
+template <class Map, class Key>
+const ClassInfo* Newest(const Map& map, const Key& key) {
+  auto it = map.find(key);
+  return it == map.end() || it->second.empty() ? nullptr : it->second.back();
+}
+
+template <class Map, class Key>
+void Add(Map& map, const Key& key, const ClassInfo* info) {
+  auto& list = map[key];
+  std::erase(list, info);
+  list.push_back(info);
+}
+
+template <class Map, class Key>
+void Remove(Map& map, const Key& key, const ClassInfo* info) {
+  auto it = map.find(key);
+  if (it == map.end()) return;
+  std::erase(it->second, info);
+  if (it->second.empty()) map.erase(it);
+}
+
 }  // namespace
 
 const ClassInfo* ClassOf(TypeId t) {
   GlobalIndex& g = Global();
   std::lock_guard lock(g.mutex);
-  auto it = g.by_type.find(t);
-  return it == g.by_type.end() ? nullptr : it->second;
+  return Newest(g.by_type, t);
 }
 
 const ClassInfo* ClassOfCpp(std::type_index t) {
   GlobalIndex& g = Global();
   std::lock_guard lock(g.mutex);
-  auto it = g.by_cpp.find(t);
-  return it == g.by_cpp.end() ? nullptr : it->second;
+  return Newest(g.by_cpp, t);
 }
 
 std::string ClassNameOf(TypeId t) {
@@ -44,10 +65,8 @@ TypeRegistry::~TypeRegistry() {
   GlobalIndex& g = Global();
   std::lock_guard lock(g.mutex);
   for (auto& [type, info] : by_type_) {
-    auto it = g.by_type.find(type);
-    if (it != g.by_type.end() && it->second == info) g.by_type.erase(it);
-    auto jt = g.by_cpp.find(info->cpp_type);
-    if (jt != g.by_cpp.end() && jt->second == info) g.by_cpp.erase(jt);
+    Remove(g.by_type, type, info);
+    Remove(g.by_cpp, info->cpp_type, info);
   }
 }
 
@@ -77,8 +96,8 @@ void TypeRegistry::Index(ClassInfo& info) {
   by_type_[info.type] = &info;
   GlobalIndex& g = Global();
   std::lock_guard lock(g.mutex);
-  g.by_type[info.type] = &info;
-  g.by_cpp.insert_or_assign(info.cpp_type, &info);
+  Add(g.by_type, info.type, &info);
+  Add(g.by_cpp, info.cpp_type, &info);
 }
 
 ClassInfo* TypeRegistry::Mutable(TypeId type) {

@@ -98,6 +98,19 @@ TEST_F(ObjectTest, DestroyedObjectsAnswerDestroyed) {
   RUN_LUA_CASES(cases);
 }
 
+TEST_F(ObjectTest, AReferenceToADestroyedObjectGivesNoPointer) {
+  ASSERT_EQ(Run("n = world:MakeLeaf('n')"), "");
+  ScriptTable globals = state->GetTable("_G");
+  auto got = state->CallFunction("rawget", std::vector<Value>{Value(globals), Value("n")});
+  ASSERT_TRUE(got && !got->empty());
+  const ObjectRef* ref = got->front().get_if<ObjectRef>();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_NE(RefAs<Node>(*ref), nullptr);
+  world.Destroy(world.nodes.back().get());
+  EXPECT_EQ(RefAs<Node>(*ref), nullptr);
+  EXPECT_EQ(RefAs<Leaf>(*ref), nullptr);
+}
+
 TEST_F(ObjectTest, AddressReuseAfterDestroyGivesAFreshUserdata) {
   // A new object at a dead one's address must not come back as the old userdata.
   ASSERT_EQ(Run("old = world:Make('old')"), "");

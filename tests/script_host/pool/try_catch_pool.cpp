@@ -1,6 +1,5 @@
-// The trampoline pool is process-wide and entries are never released, so
-// this program owns all 100 of them. The tests run in file order and share
-// the pool.
+// The trampoline pool is process-wide, so this program owns all 100 of its
+// entries; each test starts from an empty pool.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -14,6 +13,7 @@ namespace {
 class TryCatchPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    TryCatch::ResetPool();
     L = luaL_newstate();
     luaL_openlibs(L);
   }
