@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "runtime/core/component.h"
@@ -19,11 +20,15 @@ namespace hestrel::script {
 //     WaitForEndOfFrame()     -- the end of this frame
 //   end, 1, 2)
 //   StopRoutine(r)
+//   StartRoutineOn(panel, fn, ...)  -- also ends with `panel`
 //
-// The first step runs inside StartRoutine. A routine ends when its function
-// returns, when it is stopped, and when the host is destroyed or its object
-// deactivated. An error inside a routine is logged with its traceback and
-// ends that routine only. The waits outside a routine are errors.
+// The first step runs inside StartRoutine; it gives a handle of the routine
+// (never its coroutine). A routine ends when its function returns, when it
+// is stopped, when the host is destroyed or its object deactivated, when its
+// owner is, and when a script resumed or finished its thread by hand. Waits
+// inside pcall and xpcall work on both interpreters. An error inside a
+// routine is logged with its traceback and ends that routine only. The waits
+// outside a routine are errors.
 class ScriptRoutines {
  public:
   // Installs the globals in `state`; `host` runs the routines.
@@ -41,10 +46,19 @@ class ScriptRoutines {
   hestrel::Routine Wrap(const ScriptFunction& fn);
 
   // ---- used by the entry points -------------------------------------------
-  // Starts the coroutine `co` (function and arguments on its stack); the
-  // routine holds the registry slot `ref` of the thread.
-  hestrel::RoutineHandle Start(lua_State* co, int ref, int nargs);
-  void Stop(lua_State* co);
+  // The coroutine `co` (function and arguments on its stack), the registry
+  // slot `ref` of the thread the routine holds, its owner if any.
+  struct StartInfo {
+    lua_State* co;
+    int ref;
+    int nargs;
+    hestrel::Object* owner;
+    hestrel::GameObject* (*owner_object)(hestrel::Object*);
+    std::uint64_t id;
+  };
+  hestrel::RoutineHandle Start(const StartInfo& info);
+  void Stop(std::uint64_t id);
+  std::uint64_t NextId() { return ++last_id_; }
 
  private:
   ScriptState& state_;
@@ -52,7 +66,15 @@ class ScriptRoutines {
   int threads_ref_ = LUA_NOREF;  // weak-keyed: our routine threads
   void* owner_ = nullptr;        // the globals' link back here
   int owner_ref_ = LUA_NOREF;
-  std::unordered_map<lua_State*, hestrel::RoutineHandle> running_;
+  int handle_meta_ref_ = LUA_NOREF;
+  int original_pcall_ref_ = LUA_NOREF;
+  int original_xpcall_ref_ = LUA_NOREF;
+  int original_running_ref_ = LUA_NOREF;
+  std::uint64_t last_id_ = 0;
+  std::unordered_map<std::uint64_t, hestrel::RoutineHandle> running_;
+
+  void InstallYieldingPcall();
+  void RemoveYieldingPcall();
 };
 
 }  // namespace hestrel::script

@@ -138,4 +138,55 @@ TEST_F(CoroutineResultTest, ALongRoutineLeavesTheMainStackAlone) {
                                 "assert(Engine.GameObject.Find('walker').transform.position.x == 200)"), "");
 }
 
+// StartRoutineOn(owner, fn, ...): the routine also ends with its owner, a
+// game object or a component, destroyed or deactivated.
+TEST_F(CoroutineResultTest, ARoutineEndsWithTheOwnerAScriptGaveIt) {
+  struct Case {
+    const char* name;
+    const char* owner;  // an expression over `panel`
+    const char* end;    // what ends the owner
+  };
+  const Case cases[] = {
+      {"game object destroyed", "panel", "Engine.Object.DestroyImmediate(panel)"},
+      {"game object deactivated", "panel", "panel:SetActive(false)"},
+      {"component destroyed with its object", "panel.transform", "Engine.Object.DestroyImmediate(panel)"},
+      {"component's object deactivated", "panel.transform", "panel:SetActive(false)"},
+      {"parent deactivated", "panel", "parent:SetActive(false)"},
+  };
+  for (const char* where : {"main", "coroutine", "routine"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " from " + where);
+      const std::string start = std::string("ticks = 0 parent = Engine.GameObject('parent') panel = Engine.GameObject('panel') "
+                                            "panel.transform:SetParent(parent.transform) "
+                                            "local function start() r = StartRoutineOn(") +
+                                c.owner + ", function(step) while true do ticks = ticks + step YieldFrame() end end, 1) end ";
+      const std::string run = std::string(where) == "main"        ? "start()"
+                              : std::string(where) == "coroutine" ? "coroutine.wrap(start)()"
+                                                                  : "StartRoutine(start)";
+      ASSERT_EQ(test::RunLua(state, start + run), "");
+      frames.Frames(2);
+      ASSERT_EQ(test::RunLua(state, "assert(ticks == 3, ticks) assert(type(r) == 'userdata')"), "");
+      ASSERT_EQ(test::RunLua(state, c.end), "");
+      frames.Frames(2);
+      EXPECT_EQ(test::RunLua(state, "assert(ticks == 3, ticks)"), "") << "the owner's end stops the routine";
+      EXPECT_EQ(test::RunLua(state, "StopRoutine(r) Engine.Object.DestroyImmediate(parent)"), "");
+    }
+  }
+  EXPECT_EQ(test::RunLua(state, "local g = Engine.GameObject('off') g:SetActive(false) "
+                                "assert(StartRoutineOn(g, function() error('ran') end) == nil)"),
+            "");
+  EXPECT_NE(test::RunLua(state, "StartRoutineOn(3, function() end)").find("bad argument #1 to 'StartRoutineOn'"),
+            std::string::npos);
+  ASSERT_EQ(test::RunLua(state, "local g = Engine.GameObject('gone') Engine.Object.DestroyImmediate(g) "
+                                "assert(StartRoutineOn(g, function() error('ran') end) == nil)"),
+            "");
+  // The host still ends every routine, owned or not.
+  ASSERT_EQ(test::RunLua(state, "ticks = 0 panel = Engine.GameObject('panel') "
+                                "StartRoutineOn(panel, function() while true do ticks = ticks + 1 YieldFrame() end end)"),
+            "");
+  go->SetActive(false);
+  frames.Frames(2);
+  EXPECT_EQ(test::RunLua(state, "assert(ticks == 1, ticks)"), "");
+}
+
 }  // namespace

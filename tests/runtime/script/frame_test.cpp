@@ -98,6 +98,28 @@ TEST_F(FrameTest, RoutinesWaitOnTheFramePump) {
       {"a routine that ends at once gives nil", "mark(tostring(StartRoutine(function() end)))", {"nil"}},
       {"plain coroutine.yield waits a frame",
        "StartRoutine(function() coroutine.yield() mark('y') end)", {"y"}},
+      // Waits inside pcall and xpcall wait, on either interpreter.
+      {"pcall waits", "StartRoutine(function() mark(tostring(pcall(WaitForSeconds, 0.12))) end)", {"", "", "true"}},
+      {"pcall waits and gives every result",
+       "StartRoutine(function() mark(table.concat({select(2, pcall(function(a) YieldFrame() return a, 'r' end, 'q'))}, ',')) end)",
+       {"q,r"}},
+      {"pcall catches an error after a wait",
+       "StartRoutine(function() mark(table.concat({tostring(pcall(function() YieldFrame() error('e', 0) end))}, ',')) end)",
+       {"false"}},
+      {"xpcall waits, then hands its error to the handler",
+       "StartRoutine(function() mark(select(2, xpcall(function() WaitForFixedUpdate() error('e', 0) end, "
+       "function(e) return 'h:' .. e end))) end)",
+       {"h:e"}},
+      {"nested pcall", "StartRoutine(function() pcall(pcall, function() YieldFrame() mark('in') end) mark('out') end)",
+       {"in out"}},
+      {"pcall with no wait", "StartRoutine(function() mark(select(2, pcall(error, 'x', 0))) end)", {"x"}},
+      {"the handle is no coroutine",
+       "local r = StartRoutine(function() YieldFrame() end) mark(type(r) .. ':' .. tostring(pcall(coroutine.resume, r)))",
+       {"userdata:false"}},
+      {"started from a plain coroutine",
+       "coroutine.wrap(function() StartRoutine(function() pcall(YieldFrame) mark('c') end) end)()", {"c"}},
+      {"started from a routine",
+       "StartRoutine(function() StartRoutine(function() pcall(YieldFrame) mark('r') end) end)", {"r"}},
   };
   for (const Case& c : cases) {
     Run("trace = {} function OnLateUpdate() end");
@@ -122,6 +144,34 @@ TEST_F(FrameTest, RoutineErrorsAndMisuse) {
   EXPECT_NE(Run("coroutine.wrap(function() YieldFrame() end)()").find("YieldFrame called outside a routine"),
             std::string::npos);
   EXPECT_NE(Run("StartRoutine(3)").find("bad argument #1 to 'StartRoutine'"), std::string::npos);
+}
+
+TEST_F(FrameTest, ARoutineResumedOrFinishedByHandIsNotResumedAgain) {
+  const test::LuaCase cases[] = {
+      {"resumed by hand", "StartRoutine(function() me = coroutine.running() YieldFrame() mark('a') YieldFrame() mark('b') end) "
+                          "coroutine.resume(me)"},
+      {"finished by hand", "StartRoutine(function() me = coroutine.running() YieldFrame() mark('a') end) "
+                           "coroutine.resume(me)"},
+      {"resumed by hand inside pcall",
+       "StartRoutine(function() pcall(function() me = coroutine.running() YieldFrame() mark('a') YieldFrame() mark('b') end) end) "
+       "coroutine.resume(me)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("trace = {}");
+    ASSERT_EQ(Run(c.code), "");
+    EXPECT_EQ(Trace(), "a");
+    frames.Frames(3);
+    EXPECT_EQ(Trace(), "a");
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(FrameTest, PcallOutsideARoutineIsTheInterpretersOwn) {
+  EXPECT_EQ(Run("assert(select(2, pcall(error, 'x', 0)) == 'x') "
+                "local ok, e = xpcall(function() error('y', 0) end, function(e) return e .. '!' end) assert(e == 'y!')"),
+            "");
+  EXPECT_EQ(Run("local co = coroutine.wrap(function() return pcall(function() return 1 end) end) assert(co() == true)"), "");
 }
 
 TEST_F(FrameTest, RoutinesEndWithTheirHost) {
