@@ -1,6 +1,12 @@
 // The bridge against hand-written lua_CFunctions doing the same work, in the
 // same state and the same run. Each benchmark alternates the two loops and
 // reports raw_ns, bridge_ns (per call) and their ratio.
+//
+// Two pairs measure the bridge against itself, the baseline in raw_ns:
+// BM_ValuePropertyGetter reads a value-typed property against an int one
+// (goal: ratio at most 2), BM_GetComponentByName finds the ninth of nine
+// components by name against a bound call finding it by type in C++ (goal:
+// ratio at most 2 for a hit).
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +14,13 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/game_object.h"
+#include "runtime/core/log.h"
+#include "runtime/core/transform.h"
+#include "runtime/core/world.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/engine_bindings.h"
+#include "runtime/script/engine_types.h"
 #include "runtime/script/script_state.h"
 #include "runtime/script/type_registry.h"
 
@@ -21,8 +33,16 @@ constexpr int kCalls = 20000;
 
 struct BenchObj {
   int value = 0;
+  hestrel::Vector3 pos{1, 2, 3};
   int Add(int d) { return value += d; }
   int Value() const { return value; }
+  hestrel::Vector3 Pos() const { return pos; }
+};
+
+// Nine components in all with the transform: the one looked up comes last.
+template <int N>
+struct Part : hestrel::Behaviour {
+  std::string TypeName() const override { return "Part" + std::to_string(N); }
 };
 
 int NativeAdd(int a, int b) { return a + b; }
@@ -60,6 +80,7 @@ void PushRaw(lua_State* L, BenchObj* o, const char* mt) {
 }
 
 struct Fixture {
+  hestrel::World world;
   TypeRegistry registry;
   ScriptState state;
   BenchObj raw_obj, bridge_obj;
@@ -69,10 +90,15 @@ struct Fixture {
   Fixture() {
     // The direct form (member known at compile time) and the plain form
     // (member pointer kept at run time) of the same members.
+    RegisterEngineBindings(registry);
     registry.Class<BenchObj>("Bench.Obj")
         .Method<&BenchObj::Add>("Add")
         .Method("AddByPointer", &BenchObj::Add)
-        .Property("value", &BenchObj::Value);
+        .Property("value", &BenchObj::Value)
+        .Property("pos", &BenchObj::Pos);
+    registry.Static("Bench.Scene").StaticMethod("Last", [](const hestrel::GameObject& g) -> hestrel::Component* {
+      return g.GetComponent<Part<8>>();
+    });
     registry.Static("Bench.Math").StaticMethod<&NativeAdd>("Add").StaticMethod("AddByPointer", &NativeAdd);
     state.Bind(registry);
     lua_State* L = state.L();
@@ -101,6 +127,19 @@ struct Fixture {
     Convert<BenchObj*>::Push(L, &bridge_obj);
     lua_setglobal(L, "obj");
 
+    hestrel::Log::SetEcho(false);
+    hestrel::GameObject* go = hestrel::GameObject::Create("parts");
+    go->AddComponent<Part<1>>();
+    go->AddComponent<Part<2>>();
+    go->AddComponent<Part<3>>();
+    go->AddComponent<Part<4>>();
+    go->AddComponent<Part<5>>();
+    go->AddComponent<Part<6>>();
+    go->AddComponent<Part<7>>();
+    go->AddComponent<Part<8>>();
+    Convert<hestrel::GameObject*>::Push(L, go);
+    lua_setglobal(L, "parts");
+
     state.DoString("function target(x) return x end");
     lua_pushnumber(L, kCalls);
     lua_setglobal(L, "N");
@@ -113,6 +152,10 @@ struct Fixture {
       function bridge_method_ptr() local o = obj for i = 1, N do o:AddByPointer(1) end end
       function raw_getter() local o, s = raw_prop, 0 for i = 1, N do s = s + o.value end return s end
       function bridge_getter() local o, s = obj, 0 for i = 1, N do s = s + o.value end return s end
+      function bridge_value_getter() local o, s = obj, 0 for i = 1, N do s = s + o.pos.x end return s end
+      function by_type() local g, n = parts, 0 for i = 1, N do if Bench.Scene.Last(g) then n = n + 1 end end return n end
+      function by_name() local g, n = parts, 0 for i = 1, N do if g:GetComponent('Part8') then n = n + 1 end end return n end
+      function by_name_miss() local g, n = parts, 0 for i = 1, N do if g:GetComponent('Part9') then n = n + 1 end end return n end
     )"));
     script_fn = state.GetFunction("target");
     lua_getglobal(L, "target");
@@ -187,6 +230,18 @@ void BM_PropertyGetter(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RunGlobal("raw_getter"); }, [&] { f.RunGlobal("bridge_getter"); });
 }
+void BM_ValuePropertyGetter(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("bridge_getter"); }, [&] { f.RunGlobal("bridge_value_getter"); });
+}
+void BM_GetComponentByName(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("by_type"); }, [&] { f.RunGlobal("by_name"); });
+}
+void BM_GetComponentByNameMiss(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("by_type"); }, [&] { f.RunGlobal("by_name_miss"); });
+}
 void BM_NativeCallsScriptFunction(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RawCalls(); }, [&] { f.BridgeCalls(); });
@@ -197,6 +252,9 @@ BENCHMARK(BM_InstanceMethod)->UseManualTime();
 BENCHMARK(BM_StaticCallByPointer)->UseManualTime();
 BENCHMARK(BM_InstanceMethodByPointer)->UseManualTime();
 BENCHMARK(BM_PropertyGetter)->UseManualTime();
+BENCHMARK(BM_ValuePropertyGetter)->UseManualTime();
+BENCHMARK(BM_GetComponentByName)->UseManualTime();
+BENCHMARK(BM_GetComponentByNameMiss)->UseManualTime();
 BENCHMARK(BM_NativeCallsScriptFunction)->UseManualTime();
 
 }  // namespace

@@ -28,6 +28,11 @@ std::string Component::TypeName() const {
   return name;
 }
 
+const std::string& Component::CachedTypeName() const {
+  if (type_name_.empty()) type_name_ = TypeName();
+  return type_name_;
+}
+
 Behaviour::~Behaviour() = default;
 
 namespace {

@@ -43,6 +43,8 @@ class Component : public Object {
   // The unqualified class name ("Transform", "Mover"); used to look a
   // component up by type name.
   virtual std::string TypeName() const;
+  // TypeName(), worked out once per component (GetComponent by name reads it).
+  const std::string& CachedTypeName() const;
 
   // Copy for Instantiate: a new component with this one's settings, not yet
   // attached. Types that cannot be copied return null and are left out of
@@ -64,6 +66,7 @@ class Component : public Object {
   friend class GameObject;
   friend class World;
   GameObject* game_object_ = nullptr;
+  mutable std::string type_name_;  // see CachedTypeName; never copied
 };
 
 // Copies a component through its copy constructor, for Clone() overrides:

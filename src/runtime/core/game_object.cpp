@@ -109,7 +109,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
 
 Component* GameObject::GetComponent(std::string_view type_name) const {
   for (auto& c : components_)
-    if (c->TypeName() == type_name) return c.get();
+    if (c->CachedTypeName() == type_name) return c.get();
   return nullptr;
 }
 

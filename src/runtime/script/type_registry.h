@@ -542,7 +542,9 @@ class TypeRegistry {
       static_assert(alignof(T) <= 8, "value types are stored inline in userdata");
       info.value_size = sizeof(T);
       info.copy_value = [](void* dst, const void* src) { new (dst) T(*static_cast<const T*>(src)); };
-      info.destroy_value = [](void* p) { static_cast<T*>(p)->~T(); };
+      // A trivially destructible value needs no finaliser: its boxes are
+      // plain userdata the collector frees without a __gc pass.
+      if constexpr (!std::is_trivially_destructible_v<T>) info.destroy_value = [](void* p) { static_cast<T*>(p)->~T(); };
       info.clone_value = [](const void* src) -> std::shared_ptr<void> {
         return std::make_shared<T>(*static_cast<const T*>(src));
       };

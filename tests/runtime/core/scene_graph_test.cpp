@@ -140,6 +140,23 @@ TEST_F(SceneGraphTest, ComponentsByTypeAndTypeName) {
   EXPECT_EQ(p->GetComponentsInChildren<Marker>(true).size(), 1u);
 }
 
+TEST_F(SceneGraphTest, ATypeNameIsWorkedOutOncePerComponent) {
+  struct Counted : Behaviour {
+    mutable int asked = 0;
+    std::string TypeName() const override {
+      ++asked;
+      return "Counted";
+    }
+  };
+  auto* go = GameObject::Create("g");
+  auto* c = go->AddComponent<Counted>();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(go->GetComponent("Counted"), c);
+    EXPECT_EQ(go->GetComponent("Missing"), nullptr);
+  }
+  EXPECT_EQ(c->asked, 1);
+}
+
 // Stands for the toolkit's rect transform.
 struct SizedTransform : Transform {
   Vector2 size;

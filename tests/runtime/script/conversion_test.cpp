@@ -5,6 +5,21 @@ namespace {
 
 using ConversionTest = BridgeTest;
 
+// Other registries of the same C++ type, one gone and one newer, leave this
+// state's conversions alone.
+TEST_F(ConversionTest, OtherRegistriesOfAClassLeaveTheLiveStateAlone) {
+  { TypeRegistry gone; gone.Class<Vec2>("Gone.Vec2").Field("x", &Vec2::x); }
+  EXPECT_EQ(Run("local v = Test.Widths.Swap({x = 1, y = 2}) assert(v.x == 2 and v.y == 1)"), "");
+  Value v = Convert<Vec2>::ToValue(Vec2{3, 4});
+  auto back = state->CallFunction("tostring", std::vector<Value>{v});
+  ASSERT_TRUE(back && !back->empty());
+  EXPECT_EQ(back->front().get<std::string>(), "(3.000000, 4.000000)");
+  TypeRegistry newer;
+  newer.Class<Vec2>("Newer.Vec2").Field("x", &Vec2::x);
+  EXPECT_EQ(Run("local v = Test.Widths.Swap({x = 1, y = 2}) assert(v.x == 2 and v.y == 1)"), "")
+      << "a table converts with the fields of the class this state bound";
+}
+
 TEST_F(ConversionTest, NumbersReachEveryWidthTruncatedTowardZero) {
   static const std::vector<LuaCase> cases = {
       {"int8 truncates", "assert(Test.Widths.I8(-7.9) == -7)"},
