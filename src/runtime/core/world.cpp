@@ -736,6 +736,14 @@ float Time::timeScale() { return T() ? static_cast<float>(T()->time_scale) : 1.0
 void Time::set_timeScale(float s) {
   if (T()) T()->time_scale = std::max(0.0f, s);
 }
+float Time::maximumDeltaTime() { return T() ? static_cast<float>(T()->maximum_delta_time) : 1.0f / 3.0f; }
+void Time::set_maximumDeltaTime(float dt) {
+  if (T() && dt > 0) T()->maximum_delta_time = dt;
+}
+int Time::targetFrameRate() { return T() ? T()->target_frame_rate : -1; }
+void Time::set_targetFrameRate(int rate) {
+  if (T()) T()->target_frame_rate = rate;
+}
 std::int64_t Time::frameCount() { return T() ? T()->frame_count : 0; }
 float Time::realtimeSinceStartup() { return unscaledTime(); }
 

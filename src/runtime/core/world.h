@@ -220,6 +220,10 @@ struct Time {
   static float fixedTime();
   static float timeScale();
   static void set_timeScale(float s);  // negative values are taken as 0
+  static float maximumDeltaTime();
+  static void set_maximumDeltaTime(float dt);  // ignored unless positive
+  static int targetFrameRate();              // -1: the pump's default pace
+  static void set_targetFrameRate(int rate);
   static std::int64_t frameCount();
   static float realtimeSinceStartup();
 };

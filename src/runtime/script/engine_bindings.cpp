@@ -11,17 +11,6 @@ namespace hestrel::script {
 
 namespace {
 
-FrameTime* Time() {
-  World* w = World::current();
-  return w ? &w->time() : nullptr;
-}
-
-template <class T>
-double TimeField(T FrameTime::*field) {
-  FrameTime* t = Time();
-  return t ? static_cast<double>(t->*field) : 0.0;
-}
-
 void RegisterMath(TypeRegistry& reg) {
   reg.Class<Vector2>("Engine.Vector2")
       .Ctor<>()
@@ -201,28 +190,18 @@ void RegisterScene(TypeRegistry& reg) {
 }
 
 void RegisterServices(TypeRegistry& reg) {
+  // Straight to the runtime's statics: scripts and native code read one
+  // clock, with one set of rules for the setters.
   reg.Static("Engine.Time")
-      .StaticProperty("time", [] { return TimeField(&FrameTime::time); })
-      .StaticProperty("unscaledTime", [] { return TimeField(&FrameTime::unscaled_time); })
-      .StaticProperty("deltaTime", [] { return TimeField(&FrameTime::delta_time); })
-      .StaticProperty("unscaledDeltaTime", [] { return TimeField(&FrameTime::unscaled_delta_time); })
-      .StaticProperty("fixedTime", [] { return TimeField(&FrameTime::fixed_time); })
-      .StaticProperty("frameCount", [] { return TimeField(&FrameTime::frame_count); })
-      .StaticProperty(
-          "timeScale", [] { return TimeField(&FrameTime::time_scale); },
-          [](double v) {
-            if (FrameTime* t = Time()) t->time_scale = v < 0 ? 0 : v;
-          })
-      .StaticProperty(
-          "fixedDeltaTime", [] { return TimeField(&FrameTime::fixed_delta_time); },
-          [](double v) {
-            if (FrameTime* t = Time(); t && v > 0) t->fixed_delta_time = v;
-          })
-      .StaticProperty(
-          "maximumDeltaTime", [] { return TimeField(&FrameTime::maximum_delta_time); },
-          [](double v) {
-            if (FrameTime* t = Time(); t && v > 0) t->maximum_delta_time = v;
-          });
+      .StaticProperty("time", &Time::time)
+      .StaticProperty("unscaledTime", &Time::unscaledTime)
+      .StaticProperty("deltaTime", &Time::deltaTime)
+      .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+      .StaticProperty("fixedTime", &Time::fixedTime)
+      .StaticProperty("frameCount", [] { return static_cast<double>(Time::frameCount()); })
+      .StaticProperty("timeScale", &Time::timeScale, &Time::set_timeScale)
+      .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::set_fixedDeltaTime)
+      .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::set_maximumDeltaTime);
 
   reg.Static("Engine.Application")
       .StaticMethod("Quit", [] {
@@ -236,11 +215,7 @@ void RegisterServices(TypeRegistry& reg) {
       .StaticProperty("isEditor", &Application::isEditor)
       .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
       .StaticProperty("internetReachability", [] { return static_cast<int>(Application::internetReachability()); })
-      .StaticProperty(
-          "targetFrameRate", [] { return Time() ? Time()->target_frame_rate : -1; },
-          [](int v) {
-            if (FrameTime* t = Time()) t->target_frame_rate = v;
-          });
+      .StaticProperty("targetFrameRate", &Time::targetFrameRate, &Time::set_targetFrameRate);
 
   reg.Static("Engine.Debug")
       .StaticMethod("Log", [](const std::string& s) { Log::Info(s); })

@@ -94,6 +94,37 @@ TEST_F(EngineBindingsTest, TimeApplicationAndLog) {
   EXPECT_EQ(log.Count(LogLevel::Error, "42"), 1);
 }
 
+// Reads the clock natively and through the script in every fixed step and
+// update: the two must agree.
+struct ClockReader : Behaviour {
+  ScriptState* state = nullptr;
+  std::vector<std::pair<double, double>> reads;
+  void Read() {
+    auto out = state->CallFunction("ReadTime", {});
+    reads.emplace_back(Time::time(), out && !out->empty() ? out->front().get<double>() : -1);
+  }
+  void FixedUpdate() override { Read(); }
+  void Update() override { Read(); }
+};
+
+TEST_F(EngineBindingsTest, ScriptsAndNativeCodeReadOneClock) {
+  world.time().fixed_delta_time = 0.02;
+  frames.set_step(0.05);
+  ASSERT_EQ(Run("function ReadTime() return Engine.Time.time end"), "");
+  auto* reader = GameObject::Create("clock")->AddComponent<ClockReader>();
+  reader->state = &state;
+  frames.Frames(3);
+  ASSERT_GT(reader->reads.size(), 3u);
+  for (auto [native, script] : reader->reads) EXPECT_EQ(native, script);
+  const std::vector<LuaCase> cases = {
+      {"setters keep the runtime's rules", "Engine.Time.maximumDeltaTime = -1 Engine.Time.fixedDeltaTime = 0 "
+                                           "assert(Engine.Time.fixedDeltaTime > 0.0199 and Engine.Time.maximumDeltaTime > 0.3)"},
+      {"target frame rate", "Engine.Application.targetFrameRate = 30 assert(Engine.Application.targetFrameRate == 30)"},
+  };
+  RunCases(cases, {test::LuaMode::Main, test::LuaMode::Coroutine});
+  EXPECT_EQ(world.time().target_frame_rate, 30);
+}
+
 TEST_F(EngineBindingsTest, MathValueTypes) {
   const std::vector<LuaCase> cases = {
       {"vector3", "local v = Engine.Vector3(3, 4, 0) assert(v.magnitude == 5 and math.abs(v.normalized.x - 0.6) < 1e-6)"},
