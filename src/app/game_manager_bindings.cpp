@@ -1,9 +1,8 @@
 #include "app/game_manager_bindings.h"
 
+#include "app/completion.h"
 #include "app/game_manager.h"
-#include "base/util.h"
 #include "runtime/script/convert.h"
-#include "runtime/script/errors.h"
 #include "runtime/script/type_registry.h"
 
 namespace hestrel {
@@ -12,19 +11,10 @@ namespace {
 
 using script::ScriptFunction;
 
-// A script's completion function as the routines call it: once, its error
-// logged (no script call is under way to take it), then let go.
+// A script's completion function as the routines call it (CompleteOnce).
 template <class... A>
 std::function<void(A...)> Completion(ScriptFunction fn) {
-  return [fn](A... args) mutable {
-    if (!fn.IsAlive()) return;
-    try {
-      fn.Call(args...);
-    } catch (const script::ScriptError& e) {
-      Util::LogError(e.what());
-    }
-    fn.Dispose();
-  };
+  return [fn](A... args) mutable { CompleteOnce(fn, args...); };
 }
 
 }  // namespace

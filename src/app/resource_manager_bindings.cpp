@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include "app/completion.h"
 #include "app/resource_manager.h"
-#include "base/util.h"
 #include "runtime/core/transform.h"
 #include "runtime/script/convert.h"
-#include "runtime/script/errors.h"
 #include "runtime/script/type_registry.h"
 
 namespace hestrel {
@@ -21,19 +20,6 @@ Value ArrayOf(const std::vector<Object*>& assets) {
   script::TypedArray a;
   for (Object* o : assets) a.items.push_back(o ? script::Convert<Object*>::ToValue(o) : Value());
   return Value(std::move(a));
-}
-
-// Calls a script's completion function once and lets it go; its error is
-// logged, since the load that calls it runs outside any script call.
-template <class... A>
-void CallBack(ScriptFunction& fn, const A&... args) {
-  if (!fn.IsAlive()) return;
-  try {
-    fn.Call(args...);
-  } catch (const script::ScriptError& e) {
-    Util::LogError(e.what());
-  }
-  fn.Dispose();
 }
 
 }  // namespace
@@ -56,18 +42,18 @@ void RegisterResourceManagerBindings(script::TypeRegistry& registry) {
       .StaticMethod("LoadAssets",
                     [](std::string_view b, const std::vector<std::string>& names, ScriptFunction callback) {
                       const Value results = ArrayOf(ResourceManager::LoadAssets(b, names));
-                      CallBack(callback, results);
+                      CompleteOnce(callback, results);
                     })
       .StaticMethod("LoadAssetAsync",
                     [](const std::string& b, const std::string& a, ScriptFunction callback) {
                       ResourceManager::LoadAssetAsync(b, a, [callback](Object* asset) mutable {
-                        CallBack(callback, asset);
+                        CompleteOnce(callback, asset);
                       });
                     })
       .StaticMethod("LoadAssetsAsync",
                     [](const std::string& b, const std::vector<std::string>& names, ScriptFunction callback) {
                       ResourceManager::LoadAssetsAsync(b, names, [callback](std::vector<Object*> assets) mutable {
-                        CallBack(callback, ArrayOf(assets));
+                        CompleteOnce(callback, ArrayOf(assets));
                       });
                     })
       .StaticMethod("LoadPrefab",

@@ -91,9 +91,9 @@ void ScriptFunction::CallValues(const ScriptTable* self, std::span<const Value> 
 
 void ScriptFunction::Dispose() { DisposeSlot(ref_); }
 
-void CallOnce(ScriptFunction& fn) {
+void CallOnce(ScriptFunction& fn, std::span<const Value> args) {
   try {
-    fn.Call();
+    fn.CallValues(nullptr, args);
   } catch (...) {
     fn.Dispose();
     throw;

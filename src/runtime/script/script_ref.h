@@ -104,8 +104,8 @@ class ScriptFunction {
 };
 
 // For callbacks a script hands over to be called back once: calls `fn` with
-// no arguments, then releases it, also when the call raises.
-void CallOnce(ScriptFunction& fn);
+// `args`, then releases it, also when the call raises.
+void CallOnce(ScriptFunction& fn, std::span<const Value> args = {});
 
 // Native code's reference to a script table: gives function and string fields.
 class ScriptTable {
