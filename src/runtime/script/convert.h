@@ -19,7 +19,7 @@
 #include "runtime/script/errors.h"
 #include "runtime/script/lua.h"
 #include "runtime/script/lua_call.h"
-#include "runtime/script/script_ref.h"
+#include "runtime/script/script_ref_types.h"
 #include "runtime/script/type_id.h"
 #include "runtime/script/value.h"
 
@@ -573,69 +573,6 @@ struct Convert<D> {
 };
 
 
-// ---- ScriptFunction calls ---------------------------------------------------
-
-namespace detail {
-template <class A>
-void PushArg(lua_State* L, const A& a) {
-  if constexpr (std::is_convertible_v<const A&, const char*> || std::is_array_v<A>) {
-    lua_pushstring(L, a);
-  } else {
-    Convert<std::remove_cvref_t<A>>::Push(L, a);
-  }
-}
-}  // namespace detail
-
-template <int NResults, class... A>
-void ScriptFunction::Invoke(LuaCall& call, const ScriptTable* self, const A&... args) const {
-  lua_State* L = call.L();
-  call.Reserve(static_cast<int>(sizeof...(A)) + 2);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-  if (self) self->Push(L);
-  (detail::PushArg(L, args), ...);
-  call.Run(NResults);
-}
-
-template <class... A>
-void ScriptFunction::Call(const A&... args) const {
-  LuaCall call(Link(), "a script function");
-  if (call) Invoke<0>(call, nullptr, args...);
-}
-
-template <class... A>
-void ScriptFunction::CallWithSelf(const ScriptTable* self, const A&... args) const {
-  LuaCall call(Link(), "a script function");
-  if (call) Invoke<0>(call, self, args...);
-}
-
-template <class... A>
-std::optional<std::vector<Value>> ScriptFunction::CallCollect(const A&... args) const {
-  LuaCall call(Link(), "a script function");
-  if (!call) return std::nullopt;
-  Invoke<LUA_MULTRET>(call, nullptr, args...);
-  return call.Results();
-}
-
-template <class R, class... A>
-R ScriptFunction::CallAsWithSelf(const ScriptTable* self, const A&... args) const {
-  using D = std::remove_cvref_t<R>;
-  LuaCall call(Link(), "a script function");
-  if (!call) return D{};
-  Invoke<1>(call, self, args...);
-  lua_State* L = call.L();
-  if (lua_type(L, -1) == LUA_TNIL) return D{};
-  try {
-    return Convert<D>::Get(L, -1);
-  } catch (const ArgError& e) {
-    throw ScriptError(std::string("bad result of a script function (") + e.what() + ")");
-  }
-}
-
-template <class R, class... A>
-R ScriptFunction::CallAs(const A&... args) const {
-  return CallAsWithSelf<R>(nullptr, args...);
-}
-
 // ---- delegates -------------------------------------------------------------
 
 // What a delegate object made in a script holds: the function and the self
@@ -694,3 +631,6 @@ struct Convert<std::function<Sig>> {
 };
 
 }  // namespace hestrel::script
+
+// Every file that converts also calls script functions.
+#include "runtime/script/script_call.h"  // IWYU pragma: export

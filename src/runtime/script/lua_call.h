@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/script/lua.h"
-#include "runtime/script/script_ref.h"
+#include "runtime/script/script_ref_types.h"
 
 namespace hestrel::script {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/script/script_ref.h"
+#include "runtime/script/script_ref_types.h"
 
 namespace hestrel::script {
 

@@ -1,6 +1,14 @@
 #include "bridge_fixture.h"
 
 namespace bridge_test {
+
+// For script_ref_alone_test.cpp, which sees script_ref.h only.
+ScriptFunction AloneTestAdder() {
+  static ScriptState state;
+  state.DoString("function Add(a, b) return a + b end");
+  return state.GetFunction("Add");
+}
+
 namespace {
 
 using ReferenceTest = BridgeTest;
