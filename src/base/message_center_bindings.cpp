@@ -7,6 +7,7 @@
 #include "base/message_center.h"
 #include "base/script_function_callable.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/guarded_entry.h"
 #include "runtime/script/script_state.h"
 #include "runtime/script/type_registry.h"
 
@@ -47,15 +48,23 @@ MessageArgs Pack(lua_State* L, int first) {
 // C++ object is alive when the error is raised.
 template <class F>
 bool Guarded(const char* member, std::string& error, F&& work) {
-  try {
-    work();
-    return true;
-  } catch (const script::ArgError& e) {
-    error = "bad argument #" + std::to_string(e.index()) + " to '" + member + "' (" + e.what() + ")";
-  } catch (const std::exception& e) {
-    error = std::string(member) + ": " + e.what();
-  }
-  return false;
+  return script::GuardedEntry(
+      [&] {
+        work();
+        return true;
+      },
+      [&](std::exception_ptr failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const script::ArgError& e) {
+          error = "bad argument #" + std::to_string(e.index()) + " to '" + member + "' (" + e.what() + ")";
+        } catch (const std::exception& e) {
+          error = std::string(member) + ": " + e.what();
+        } catch (...) {
+          error = std::string(member) + ": unknown failure";
+        }
+        return false;
+      });
 }
 
 MessageFuncRef FuncArg(lua_State* L) {
@@ -84,12 +93,12 @@ bool FuncCallWork(lua_State* L, std::string& error) {
   return Guarded("MessageFunc.Call", error, [L] { FuncArg(L)->Call(Pack(L, 2)); });
 }
 
+// The error carries the script's position, as the bound members' do.
 template <bool (*Work)(lua_State*, std::string&)>
 int Entry(lua_State* L) {
   std::string& error = script::ScriptState::From(L)->pending_error();
   if (Work(L, error)) return 0;
-  lua_pushlstring(L, error.data(), error.size());
-  return lua_error(L);
+  return script::RaiseWithPosition(L, error);
 }
 
 }  // namespace

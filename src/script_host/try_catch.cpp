@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/util.h"
+#include "runtime/script/guarded_entry.h"
 
 namespace hestrel {
 namespace {
@@ -66,8 +67,15 @@ TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic)
 namespace {
 
 // One log line for a failed member; the call then returns no results.
-int ReportFailure(lua_State* state, const TryCatch& entry, const char* message) noexcept {
+int ReportFailure(lua_State* state, const TryCatch& entry, std::exception_ptr failure) noexcept {
   try {
+    std::string message = "unknown failure";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
     Util::Log(BadArgumentText(state, 1, message) + "(" + entry.type + "." + entry.name + ")");
   } catch (...) {
     // Logging itself failed (out of memory); the call still returns nothing.
@@ -82,19 +90,12 @@ int ReportFailure(lua_State* state, const TryCatch& entry, const char* message) 
 int TryCatch::_luaCsFunc(lua_State* state) {
   L = state;
   ret = 0;
-  try {
-    manualFunc(*this);
-    return ret;
-  } catch (const std::exception& e) {
-    return ReportFailure(state, *this, e.what());
-#if HESTREL_LUA_IS_JIT
-  } catch (...) {
-    throw;  // a Lua error raised inside the member: LuaJIT unwinds it as its own
-#else
-  } catch (...) {
-    return ReportFailure(state, *this, "unknown failure");
-#endif
-  }
+  return script::GuardedEntry(
+      [this] {
+        manualFunc(*this);
+        return ret;
+      },
+      [this, state](std::exception_ptr failure) { return ReportFailure(state, *this, failure); });
 }
 
 std::string BadArgumentText(lua_State* L, int arg, const std::string& message) {

@@ -101,6 +101,13 @@ TEST_F(BaseScript, ScriptMessagesKeepTheirValuesAndRunAtTheDrain) {
   EXPECT_THAT(Run("MessageCenter.Register(nil, MessageFunc.New(nil))"), HasSubstr("bad argument #1"));
   EXPECT_THAT(Run("MessageCenter.Post(nil, 1)"), HasSubstr("bad argument #1 to 'MessageCenter.Post'"));
   EXPECT_THAT(Run("MessageCenter.Call(1)"), HasSubstr("bad argument #1 to 'MessageCenter.Call'"));
+  // Every entry's error carries the script's position, from a coroutine too.
+  for (const char* code : {"MessageCenter.Register(nil, MessageFunc.New(nil))", "MessageCenter.Post(nil, 1)",
+                           "MessageCenter.Call(1)"}) {
+    EXPECT_THAT(Run(code), HasSubstr(":1: bad argument #1")) << code;
+    EXPECT_THAT(Run(std::string("coroutine.wrap(function()\n") + code + " end)()"), HasSubstr(":2: bad argument #1"))
+        << code;
+  }
 }
 
 TEST_F(BaseScript, NativeMessagesReachScriptHandlersAsScriptValues) {

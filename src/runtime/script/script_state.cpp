@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "runtime/script/convert.h"
+#include "runtime/script/guarded_entry.h"
 
 namespace hestrel::script {
 
@@ -45,13 +46,7 @@ void PushWhere(lua_State* L) {
 
 // No C++ object lives in this frame, so the longjmp (or LuaJIT's unwind)
 // skips no destructor.
-int RaisePending(lua_State* L) {
-  ScriptState* s = ScriptState::From(L);
-  PushWhere(L);
-  lua_pushlstring(L, s->pending_error().data(), s->pending_error().size());
-  lua_concat(L, 2);
-  return lua_error(L);
-}
+int RaisePending(lua_State* L) { return RaiseWithPosition(L, ScriptState::From(L)->pending_error()); }
 
 void SetPending(lua_State* L, std::string msg) { ScriptState::From(L)->pending_error() = std::move(msg); }
 
@@ -145,20 +140,15 @@ const Overload& PickStack(lua_State* L, const Method& m, int first) {
 }
 
 inline int GuardedMethod(lua_State* L, const Method& m, int first) {
-  try {
-    const Overload& o = m.overloads.size() == 1 ? m.overloads.front() : PickStack(L, m, first);
-    return o.lua(L, o, first);
-  } catch (const std::exception&) {
-    MethodFailed(L, m, first, std::current_exception());
-#if HESTREL_LUA_IS_JIT
-  } catch (...) {
-    throw;  // a Lua error unwinding through the member: let LuaJIT go on
-#else
-  } catch (...) {
-    MethodFailed(L, m, first, std::current_exception());
-#endif
-  }
-  return -1;
+  return GuardedEntry(
+      [&] {
+        const Overload& o = m.overloads.size() == 1 ? m.overloads.front() : PickStack(L, m, first);
+        return o.lua(L, o, first);
+      },
+      [&](std::exception_ptr failure) {
+        MethodFailed(L, m, first, std::move(failure));
+        return -1;
+      });
 }
 
 // `value` is the stack index of the value being set, 0 for a read.
@@ -179,36 +169,23 @@ inline int GuardedMethod(lua_State* L, const Method& m, int first) {
 }
 
 int GuardedGet(lua_State* L, const Property& p, int self) {
-  try {
-    return p.lua_get(L, p, self);
-  } catch (const std::exception&) {
-    PropertyFailed(L, p, self, 0, std::current_exception());
-#if HESTREL_LUA_IS_JIT
-  } catch (...) {
-    throw;
-#else
-  } catch (...) {
-    PropertyFailed(L, p, self, 0, std::current_exception());
-#endif
-  }
-  return -1;
+  return GuardedEntry([&] { return p.lua_get(L, p, self); },
+                      [&](std::exception_ptr failure) {
+                        PropertyFailed(L, p, self, 0, std::move(failure));
+                        return -1;
+                      });
 }
 
 int GuardedSet(lua_State* L, const Property& p, int self, int value) {
-  try {
-    p.lua_set(L, p, self, value);
-    return 0;
-  } catch (const std::exception&) {
-    PropertyFailed(L, p, self, value, std::current_exception());
-#if HESTREL_LUA_IS_JIT
-  } catch (...) {
-    throw;
-#else
-  } catch (...) {
-    PropertyFailed(L, p, self, value, std::current_exception());
-#endif
-  }
-  return -1;
+  return GuardedEntry(
+      [&] {
+        p.lua_set(L, p, self, value);
+        return 0;
+      },
+      [&](std::exception_ptr failure) {
+        PropertyFailed(L, p, self, value, std::move(failure));
+        return -1;
+      });
 }
 
 // ---- entry points ----------------------------------------------------------
@@ -481,9 +458,14 @@ int LookupEntry(lua_State* L) {
   return 1;
 }
 
-int NoRefs(lua_State*) { return 0; }
-
 }  // namespace
+
+int RaiseWithPosition(lua_State* L, std::string_view message) {
+  PushWhere(L);
+  lua_pushlstring(L, message.data(), message.size());
+  lua_concat(L, 2);
+  return lua_error(L);
+}
 
 namespace detail {
 int RaiseFailedCall(lua_State* L, int first, std::exception_ptr failure) {
@@ -542,7 +524,6 @@ void ScriptState::InstallLibraries() {
   if (luaL_loadbuffer(L_, kIndexFactory, std::strlen(kIndexFactory), kBridgeChunk) != 0)
     throw ScriptError(lua_tostring(L_, -1));
   index_factory_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
-  (void)NoRefs;
 }
 
 ScriptState* ScriptState::From(lua_State* L) {

@@ -18,6 +18,7 @@
 
 #include "runtime/script/class_info.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/guarded_entry.h"
 
 namespace hestrel::script {
 
@@ -274,28 +275,22 @@ template <class T, auto F, bool Static, class R, class... A>
 struct DirectEntry<T, F, Static, R, TypeList<A...>> {
   static constexpr int kFirst = Static ? 1 : 2;
   static int Call(lua_State* L) {
-    try {
-      if constexpr (Static) {
-        return CallLua<R, A...>(
-            L, kFirst, [&](auto&&... a) -> decltype(auto) { return std::invoke(F, std::forward<decltype(a)>(a)...); },
-            std::index_sequence_for<A...>{});
-      } else {
-        T* self = SelfAt<T>(L, 1);
-        return CallLua<R, A...>(
-            L, kFirst,
-            [&](auto&&... a) -> decltype(auto) { return std::invoke(F, *self, std::forward<decltype(a)>(a)...); },
-            std::index_sequence_for<A...>{});
-      }
-    } catch (const std::exception&) {
-      return RaiseFailedCall(L, kFirst, std::current_exception());
-#if HESTREL_LUA_IS_JIT
-    } catch (...) {
-      throw;  // a Lua error unwinding through the member
-#else
-    } catch (...) {
-      return RaiseFailedCall(L, kFirst, std::current_exception());
-#endif
-    }
+    return GuardedEntry(
+        [L]() -> int {
+          if constexpr (Static) {
+            return CallLua<R, A...>(
+                L, kFirst,
+                [&](auto&&... a) -> decltype(auto) { return std::invoke(F, std::forward<decltype(a)>(a)...); },
+                std::index_sequence_for<A...>{});
+          } else {
+            T* self = SelfAt<T>(L, 1);
+            return CallLua<R, A...>(
+                L, kFirst,
+                [&](auto&&... a) -> decltype(auto) { return std::invoke(F, *self, std::forward<decltype(a)>(a)...); },
+                std::index_sequence_for<A...>{});
+          }
+        },
+        [L](std::exception_ptr failure) { return RaiseFailedCall(L, kFirst, std::move(failure)); });
   }
   static int Entry(lua_State* L) {
     int n = Call(L);
