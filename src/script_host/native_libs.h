@@ -1,9 +1,9 @@
 #pragma once
 
-#include <lua.hpp>
-
 #include <string>
 #include <vector>
+
+#include "runtime/script/lua.h"
 
 namespace hestrel::native_libs {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <lua.hpp>
+#include "runtime/script/lua.h"
 
 namespace hestrel {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <lua.hpp>
-
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "runtime/script/convert.h"
+#include "runtime/script/lua.h"
 #include "runtime/script/value.h"
 
 namespace hestrel {

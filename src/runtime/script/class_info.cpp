@@ -69,9 +69,4 @@ void* ClassInfo::CastTo(void* p, TypeId t) const {
   return nullptr;
 }
 
-std::uint32_t NextClassSerial() {
-  static std::atomic<std::uint32_t> next{0};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace hestrel::script

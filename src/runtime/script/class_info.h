@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,7 +106,6 @@ struct ClassInfo {
   std::type_index cpp_type = typeid(void);
   const ClassInfo* base = nullptr;
   void* (*upcast)(void* self) = nullptr;  // this class's pointer -> base's pointer
-  std::uint32_t serial = 0;               // process-wide, indexes per-state tables
 
   // Engine classes: the most-derived pointer from the object base.
   void* (*from_object)(hestrel::Object*) = nullptr;
@@ -169,7 +167,5 @@ inline bool SlotDead(const std::shared_ptr<void>& keep) {
 }
 
 inline bool BoxDestroyed(const Box* b) { return b->kind == BoxKind::Engine && SlotDead(b->keep); }
-
-std::uint32_t NextClassSerial();
 
 }  // namespace hestrel::script

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one place that includes the interpreter's C API, so the choice between
-// LuaJIT and PUC Lua 5.1 stays a build switch.
+// LuaJIT and PUC Lua 5.1 stays a build switch: include this, never the
+// interpreter's own headers.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>

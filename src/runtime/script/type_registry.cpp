@@ -78,7 +78,6 @@ ClassInfo& TypeRegistry::NewClass(std::string full_name, TypeId type, std::type_
   info->kind = kind;
   info->type = type;
   info->cpp_type = cpp;
-  info->serial = NextClassSerial();
   info->ctors.name = "New";
   info->ctors.full_name = info->full_name + ".New";
   info->ctors.owner = info.get();
