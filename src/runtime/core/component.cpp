@@ -70,19 +70,19 @@ const void* VirtualTarget(const void* b, Callback callback) {
 
 }  // namespace
 
-void Behaviour::LeaveToBase(int phase, Callback callback) {
+void Behaviour::LeaveToBase(CallbackKind kind, Callback callback) {
   World* w = WorldOf(this);
   if (!w) return;
   struct Plain final : Behaviour {};  // overrides nothing
   static const Plain plain;
   if (VirtualTarget(this, callback) != VirtualTarget(&plain, callback)) return;
-  w->DropFromPhase(this, phase);
+  w->DropFromPhase(this, kind);
 }
 
-void Behaviour::Update() { LeaveToBase(0, &Behaviour::Update); }
-void Behaviour::LateUpdate() { LeaveToBase(1, &Behaviour::LateUpdate); }
-void Behaviour::FixedUpdate() { LeaveToBase(2, &Behaviour::FixedUpdate); }
-void Behaviour::OnGUI() { LeaveToBase(3, &Behaviour::OnGUI); }
+void Behaviour::Update() { LeaveToBase(kUpdateCallback, &Behaviour::Update); }
+void Behaviour::LateUpdate() { LeaveToBase(kLateUpdateCallback, &Behaviour::LateUpdate); }
+void Behaviour::FixedUpdate() { LeaveToBase(kFixedUpdateCallback, &Behaviour::FixedUpdate); }
+void Behaviour::OnGUI() { LeaveToBase(kOnGUICallback, &Behaviour::OnGUI); }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine, std::string name) {
   World* w = WorldOf(this);

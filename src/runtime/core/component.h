@@ -76,6 +76,10 @@ std::unique_ptr<Component> CloneOf(const T& c) {
   return std::make_unique<T>(c);
 }
 
+// The per-frame callbacks World keeps a list of behaviours for; the lists and
+// each behaviour's place in them are indexed by it.
+enum CallbackKind : int { kUpdateCallback, kLateUpdateCallback, kFixedUpdateCallback, kOnGUICallback, kCallbackKinds };
+
 class Behaviour : public Component {
  public:
   ~Behaviour() override;
@@ -132,9 +136,9 @@ class Behaviour : public Component {
   friend class GameObject;
 
   using Callback = void (Behaviour::*)();
-  // Called by a base callback: leaves `phase` unless this behaviour's type
-  // overrides `callback` (and the base version was reached from it).
-  void LeaveToBase(int phase, Callback callback);
+  // Called by a base callback: leaves the `kind` list unless this
+  // behaviour's type overrides `callback` (and the base was reached from it).
+  void LeaveToBase(CallbackKind kind, Callback callback);
 
   bool enabled_ = true;
   bool awake_ = false;
@@ -143,8 +147,9 @@ class Behaviour : public Component {
   bool start_queued_ = false;
   bool destroyed_ = false;
   int routine_count_ = 0;      // routines of this behaviour not yet finished
-  unsigned char wants_ = 0xF;  // callbacks not yet seen to be left to the base
-  int phase_index_[4] = {-1, -1, -1, -1};
+  // Callbacks not yet seen to be left to the base, a bit per kind.
+  unsigned char wants_ = (1u << kCallbackKinds) - 1;
+  int phase_index_[kCallbackKinds] = {-1, -1, -1, -1};
   std::unique_ptr<std::unordered_map<std::string, MessageHandler>> handlers_;
 };
 

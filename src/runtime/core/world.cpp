@@ -16,8 +16,7 @@ namespace hestrel {
 namespace {
 World* g_current = nullptr;
 
-enum PhaseId { kUpdate = 0, kLateUpdate = 1, kFixedUpdate = 2, kOnGUI = 3 };
-constexpr const char* kPhaseNames[4] = {"Update", "LateUpdate", "FixedUpdate", "OnGUI"};
+constexpr const char* kCallbackNames[kCallbackKinds] = {"Update", "LateUpdate", "FixedUpdate", "OnGUI"};
 
 // Float sums of frame times miss round figures by a hair; a wait for 1 s over
 // ten frames of 0.1 s must end on the tenth.
@@ -104,16 +103,21 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->game_object_ = go;
   go->components_.push_back(std::move(c));
   auto* b = dynamic_cast<Behaviour*>(raw);
-  if (!b || !go->active_in_hierarchy_) return;
-  b->awake_ = true;
-  Call(b, "Awake", [&] { b->Awake(); });
-  if (!b->destroyed_ && b->enabled_ && go->active_in_hierarchy_) BecomeLive(b);
+  if (b && go->active_in_hierarchy_) Wake(b);
+}
+
+void World::Wake(Behaviour* b) {
+  if (!b->awake_) {
+    b->awake_ = true;
+    Call(b, "Awake", [&] { b->Awake(); });
+  }
+  if (!b->destroyed_ && b->enabled_ && b->gameObject()->active_in_hierarchy_) BecomeLive(b);
 }
 
 // The callback lists hold exactly the behaviours that are live, started and
 // (as far as we know) override the callback, so a frame only calls.
 void World::AddToPhases(Behaviour* b) {
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kCallbackKinds; ++p) {
     if (!(b->wants_ & (1u << p)) || b->phase_index_[p] >= 0) continue;
     b->phase_index_[p] = static_cast<int>(phases_[p].size());
     phases_[p].push_back(b);
@@ -121,15 +125,15 @@ void World::AddToPhases(Behaviour* b) {
 }
 
 void World::RemoveFromPhases(Behaviour* b) {
-  for (int p = 0; p < 4; ++p) RemoveFromPhase(b, p);
+  for (int p = 0; p < kCallbackKinds; ++p) RemoveFromPhase(b, static_cast<CallbackKind>(p));
 }
 
-void World::DropFromPhase(Behaviour* b, int p) {
+void World::DropFromPhase(Behaviour* b, CallbackKind p) {
   b->wants_ &= static_cast<unsigned char>(~(1u << p));
   RemoveFromPhase(b, p);
 }
 
-void World::RemoveFromPhase(Behaviour* b, int p) {
+void World::RemoveFromPhase(Behaviour* b, CallbackKind p) {
   int& i = b->phase_index_[p];
   if (i < 0) return;
   phases_[p][static_cast<std::size_t>(i)] = nullptr;
@@ -140,7 +144,7 @@ void World::RemoveFromPhase(Behaviour* b, int p) {
 void World::CompactPhases() {
   if (!phases_dirty_) return;
   phases_dirty_ = false;
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kCallbackKinds; ++p) {
     auto& list = phases_[p];
     std::erase(list, nullptr);
     for (std::size_t i = 0; i < list.size(); ++i) list[i]->phase_index_[p] = static_cast<int>(i);
@@ -172,11 +176,7 @@ void World::ActivateComponents(GameObject* go) {
     if (!go->active_in_hierarchy_ || go->destroying_) return;
     auto* b = dynamic_cast<Behaviour*>(h.get());
     if (!b || b->destroyed_ || b->gameObject() != go) continue;
-    if (!b->awake_) {
-      b->awake_ = true;
-      Call(b, "Awake", [&] { b->Awake(); });
-    }
-    if (!b->destroyed_ && b->enabled_ && go->active_in_hierarchy_) BecomeLive(b);
+    Wake(b);
   }
 }
 
@@ -245,9 +245,7 @@ void World::DestroyComponentNow(Component* c) {
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     if (b->destroyed_) return;
     StopBeingLive(b);
-    StopRoutines(b, {}, true);
-    b->destroyed_ = true;
-    if (b->awake_) Call(b, "OnDestroy", [&] { b->OnDestroy(); });
+    EndBehaviour(b);
     RemoveFromPhases(b);
   }
   auto& comps = go->components_;
@@ -256,6 +254,12 @@ void World::DestroyComponentNow(Component* c) {
   c->Expire();
   graveyard_.push_back(std::move(*it));
   comps.erase(it);
+}
+
+void World::EndBehaviour(Behaviour* b) {
+  StopRoutines(b, {}, true);
+  b->destroyed_ = true;
+  if (b->awake_) Call(b, "OnDestroy", [&] { b->OnDestroy(); });
 }
 
 void World::DestroyTreeNow(GameObject* root) {
@@ -271,11 +275,7 @@ void World::DestroyTreeNow(GameObject* root) {
   }
   for (GameObject* go : tree) {
     for (auto& h : Snapshot(go)) {
-      auto* b = dynamic_cast<Behaviour*>(h.get());
-      if (!b || b->destroyed_) continue;
-      StopRoutines(b, {}, true);
-      b->destroyed_ = true;
-      if (b->awake_) Call(b, "OnDestroy", [&] { b->OnDestroy(); });
+      if (auto* b = dynamic_cast<Behaviour*>(h.get()); b && !b->destroyed_) EndBehaviour(b);
     }
   }
   root->transform_->DetachFromParent();
@@ -289,7 +289,7 @@ void World::DestroyTreeNow(GameObject* root) {
     go->destroying_ = true;
     for (auto& c : go->components_) {
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-        StopRoutines(b, {}, true);
+        StopRoutines(b, {}, true);  // quietly: OnDestroy ran above, or never will
         b->destroyed_ = true;
         b->live_ = false;
         RemoveFromPhases(b);
@@ -357,7 +357,7 @@ void World::RunHooks(FramePhase phase) {
   std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 }
 
-template <int P>
+template <CallbackKind P>
 void World::RunPhase() {
   auto& list = phases_[P];
   // Behaviours (re)added during the pass wait for the next one: one that
@@ -367,12 +367,12 @@ void World::RunPhase() {
     Behaviour* b = list[i];
     if (!b) continue;
     try {
-      if constexpr (P == kUpdate) b->Update();
-      if constexpr (P == kLateUpdate) b->LateUpdate();
-      if constexpr (P == kFixedUpdate) b->FixedUpdate();
-      if constexpr (P == kOnGUI) b->OnGUI();
+      if constexpr (P == kUpdateCallback) b->Update();
+      if constexpr (P == kLateUpdateCallback) b->LateUpdate();
+      if constexpr (P == kFixedUpdateCallback) b->FixedUpdate();
+      if constexpr (P == kOnGUICallback) b->OnGUI();
     } catch (...) {
-      detail::ReportException(fmt::format("{}.{}", b->TypeName(), kPhaseNames[P]), std::current_exception());
+      detail::ReportException(fmt::format("{}.{}", b->TypeName(), kCallbackNames[P]), std::current_exception());
     }
   }
 }
@@ -402,7 +402,7 @@ void World::RunFixedSteps() {
     double frame_delta = time_.delta_time;
     time_.delta_time = step;
     time_.in_fixed_step = true;
-    RunPhase<kFixedUpdate>();
+    RunPhase<kFixedUpdateCallback>();
     RunHooks(FramePhase::FixedStep);
     ResumeRoutines(Pass::Fixed);
     time_.in_fixed_step = false;
@@ -431,13 +431,13 @@ void World::Step(double unscaled_dt) {
   RunLoads();
   RunStarts();
   RunFixedSteps();
-  RunPhase<kUpdate>();
+  RunPhase<kUpdateCallback>();
   RunHooks(FramePhase::Update);
   RunInvokes();
   ResumeRoutines(Pass::Update);
-  RunPhase<kLateUpdate>();
+  RunPhase<kLateUpdateCallback>();
   RunHooks(FramePhase::LateUpdate);
-  RunPhase<kOnGUI>();
+  RunPhase<kOnGUICallback>();
   end_of_frame_reached_ = true;
   ResumeRoutines(Pass::EndOfFrame);
   RunDestroys();
@@ -452,26 +452,25 @@ void World::Step(double unscaled_dt) {
 
 // --- application ---
 
-void World::SetPaused(bool paused) {
-  if (paused_ == paused) return;
-  paused_ = paused;
+void World::TellAwakeBehaviours(const char* callback, const std::function<void(Behaviour*)>& tell) {
   for (GameObject* go : objects()) {
     if (!go->active_in_hierarchy_) continue;
     for (auto& h : Snapshot(go))
       if (auto* b = dynamic_cast<Behaviour*>(h.get()); b && b->awake_ && !b->destroyed_)
-        Call(b, "OnApplicationPause", [&] { b->OnApplicationPause(paused); });
+        Call(b, callback, [&] { tell(b); });
   }
+}
+
+void World::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  TellAwakeBehaviours("OnApplicationPause", [paused](Behaviour* b) { b->OnApplicationPause(paused); });
 }
 
 void World::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  for (GameObject* go : objects()) {
-    if (!go->active_in_hierarchy_) continue;
-    for (auto& h : Snapshot(go))
-      if (auto* b = dynamic_cast<Behaviour*>(h.get()); b && b->awake_ && !b->destroyed_)
-        Call(b, "OnApplicationQuit", [&] { b->OnApplicationQuit(); });
-  }
+  TellAwakeBehaviours("OnApplicationQuit", [](Behaviour* b) { b->OnApplicationQuit(); });
   for (GameObject* root : root_objects()) DestroyTreeNow(root);
   if (!in_frame_) FreeGraveyard();  // inside a frame the caller may be one of them
 }

@@ -117,7 +117,7 @@ class World {
   void DestroyNow(Object* obj);
   void MarkDontDestroyOnLoad(GameObject* go);
   void SetEnabled(Behaviour* b, bool on);
-  void DropFromPhase(Behaviour* b, int phase);
+  void DropFromPhase(Behaviour* b, CallbackKind kind);
   RoutineHandle StartRoutine(Behaviour* owner, Routine r, std::string name, detail::RoutineState* nested_parent);
   void StopRoutine(detail::RoutineState* s);
   void StopRoutines(Behaviour* owner, std::string_view name, bool all);
@@ -157,10 +157,17 @@ class World {
   void StopBeingLive(Behaviour* b);
   void AddToPhases(Behaviour* b);
   void RemoveFromPhases(Behaviour* b);
-  void RemoveFromPhase(Behaviour* b, int phase);
+  void RemoveFromPhase(Behaviour* b, CallbackKind kind);
+  // Awake (once), then live when enabled and its object active.
+  void Wake(Behaviour* b);
+  // Ends its routines, marks it destroyed and calls OnDestroy if it woke.
+  void EndBehaviour(Behaviour* b);
+  // `tell` for every awake, undestroyed behaviour of an active object, guarded
+  // as `callback`.
+  void TellAwakeBehaviours(const char* callback, const std::function<void(Behaviour*)>& tell);
   void DestroyComponentNow(Component* c);
   void DestroyTreeNow(GameObject* go);
-  template <int P>
+  template <CallbackKind P>
   void RunPhase();
   void CompactPhases();
   void RunStarts();
@@ -188,7 +195,7 @@ class World {
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<PendingDestroy> destroys_;
 
-  std::vector<Behaviour*> phases_[4];
+  std::vector<Behaviour*> phases_[kCallbackKinds];
   bool phases_dirty_ = false;
   std::vector<Handle<Behaviour>> starts_;
 
