@@ -31,25 +31,15 @@ std::function<void(T)> Handler(ScriptFunction fn) {
   };
 }
 
-Value Text(const std::string& s) { return s.empty() ? Value() : Value(s); }
-
 }  // namespace
 
 void RegisterDownloadFileBindings(script::TypeRegistry& registry) {
-  registry.Class<web::DownloadHandlerScript>("Engine.DownloadHandlerScript");
+  // The request itself is bound beside it (web::RegisterWebRequestBindings,
+  // first); the client's requests carry a DownloadHandlerEx, which scripts
+  // follow.
   registry.Class<WebRequest>("Engine.WebRequest")
-      .Property("url", [](const WebRequest& r) { return r.url(); })
-      .Property("isDone", &WebRequest::isDone)
-      .Property("downloadProgress", &WebRequest::downloadProgress)
-      .Property("downloadedBytes", &WebRequest::downloadedBytes)
-      .Property("responseCode", [](const WebRequest& r) { return static_cast<std::int32_t>(r.responseCode()); })
-      .Property("error", [](const WebRequest& r) { return Text(r.error()); })
-      // The client's requests carry a DownloadHandlerEx, which scripts follow.
       .Property("downloadHandler",
-                [](const WebRequest& r) { return std::dynamic_pointer_cast<DownloadHandlerEx>(r.downloadHandler); })
-      .Method("GetRequestHeader", &WebRequest::GetRequestHeader)
-      .Method("Abort", &WebRequest::Abort)
-      .Method("Dispose", &WebRequest::Dispose);
+                [](const WebRequest& r) { return std::dynamic_pointer_cast<DownloadHandlerEx>(r.downloadHandler); });
 
   registry.Class<DownloadHandlerEx>("DownloadHandlerEx")
       .Base<web::DownloadHandlerScript>()

@@ -4,8 +4,8 @@
 
 namespace hestrel {
 
-// DownloadFile, DownloadHandlerEx and the engine's web request
-// (Engine.WebRequest, Engine.DownloadHandlerScript) they return.
+// DownloadFile, DownloadHandlerEx, and the web request's `downloadHandler`
+// (after web::RegisterWebRequestBindings).
 void RegisterDownloadFileBindings(script::TypeRegistry& registry);
 
 }  // namespace hestrel

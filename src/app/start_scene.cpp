@@ -2,18 +2,11 @@
 
 #include <string>
 
-#include "app/download_file_bindings.h"
+#include "app/app_classes.h"
 #include "app/game_manager.h"
-#include "app/game_manager_bindings.h"
 #include "app/lanch.h"
 #include "app/main.h"
-#include "app/resource_manager_bindings.h"
-#include "app/scene_manager_bindings.h"
-#include "app/sound_manager_bindings.h"
 #include "app/template_components.h"
-#include "app/thread_download_file_bindings.h"
-#include "net/script/socket_client_bindings.h"
-#include "net/script/io_bindings.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "runtime/phone/client.h"
@@ -25,17 +18,8 @@
 namespace hestrel {
 
 void BuildStartScene() {
-  // Before the script host's object wakes up and binds the exported classes.
-  AddClassRegistration(RegisterSceneManagerBindings);
-  AddClassRegistration(RegisterSocketClientBindings);
-  AddClassRegistration(RegisterDownloadFileBindings);
-  AddClassRegistration(RegisterThreadDownloadFileBindings);
-  AddClassRegistration(RegisterResourceManagerBindings);
-  AddClassRegistration(RegisterGameManagerBindings);
   GameManagerStart::Set([] { GameManager::Start(); });
-  AddClassRegistration(RegisterSoundManagerBindings);
   RegisterTemplateComponents();
-  AddClassRegistration(io::RegisterIoBindings);
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);
@@ -61,6 +45,9 @@ void BuildStartScene() {
   splash->FadeBg = fade;
 }
 
-void RegisterStartScenes(World& world) { world.RegisterScene(std::string(kStartSceneName), BuildStartScene); }
+void RegisterStartScenes(World& world) {
+  AddAppClassRegistrations();  // before any scene wakes the script host
+  world.RegisterScene(std::string(kStartSceneName), BuildStartScene);
+}
 
 }  // namespace hestrel

@@ -12,7 +12,8 @@ class World;
 // script host).
 inline constexpr std::string_view kStartSceneName = "Splash";
 void BuildStartScene();
-// Registers the start scene with `world`.
+// Adds the app's script classes (AddAppClassRegistrations) and registers
+// the start scene with `world`.
 void RegisterStartScenes(World& world);
 
 }  // namespace hestrel

@@ -11,6 +11,7 @@
 
 #include "app/download_file.h"
 #include "app/download_file_bindings.h"
+#include "runtime/web/web_request_bindings.h"
 #include "runtime/core/application.h"
 #include "runtime/core/game_object.h"
 #include "runtime/script/engine_bindings.h"
@@ -196,6 +197,7 @@ TEST_F(DownloadFileTest, ScriptsFollowADownload) {
   const std::string body = Body(60000);
   test::HttpTestServer server({{"/f", {.body = body, .ranges = true, .chunk = 20000, .pauseMs = 2}}});
   script::RegisterEngineBindings(registry_);
+  web::RegisterWebRequestBindings(registry_);
   RegisterDownloadFileBindings(registry_);
   BindScript();
   InstallMessageCenterEntries(*state_, registry_);
@@ -245,6 +247,7 @@ class DownloadRoutineTest : public test::ScriptTest<test::WorldTest> {
   void SetUp() override {
     saved_ = test::EnterClientFolders(dir_);
     script::RegisterEngineBindings(registry_);
+    web::RegisterWebRequestBindings(registry_);
     RegisterDownloadFileBindings(registry_);
     BindScript();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, GameObject::Create("Main")->AddComponent<Host>());
