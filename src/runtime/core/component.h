@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/core/callback_kind.h"
 #include "runtime/core/object.h"
 #include "runtime/core/routine.h"
 
@@ -75,10 +76,6 @@ template <class T>
 std::unique_ptr<Component> CloneOf(const T& c) {
   return std::make_unique<T>(c);
 }
-
-// The per-frame callbacks World keeps a list of behaviours for; the lists and
-// each behaviour's place in them are indexed by it.
-enum CallbackKind : int { kUpdateCallback, kLateUpdateCallback, kFixedUpdateCallback, kOnGUICallback, kCallbackKinds };
 
 class Behaviour : public Component {
  public:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/async_operation.h"
+#include "runtime/core/callback_kind.h"
 #include "runtime/core/object.h"
 #include "runtime/core/routine.h"
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/core/math.h"
 #include "runtime/core/object.h"
 #include "runtime/script/class_info.h"
 #include "runtime/script/errors.h"
@@ -26,8 +27,24 @@
 namespace hestrel::script {
 
 // Opt in for types copied in and out of scripts (vectors, colours, rects).
+// Mark a type before any conversion of it is compiled: a file that converts
+// it unmarked would treat it as a native class.
 template <class T>
 struct IsScriptValueType : std::false_type {};
+
+// The engine's math types are values to scripts: copied in and out, read
+// from a table of their fields as well. Marked here, so every file that
+// converts sees them so.
+template <>
+struct IsScriptValueType<Vector2> : std::true_type {};
+template <>
+struct IsScriptValueType<Vector3> : std::true_type {};
+template <>
+struct IsScriptValueType<Quaternion> : std::true_type {};
+template <>
+struct IsScriptValueType<Color> : std::true_type {};
+template <>
+struct IsScriptValueType<Rect> : std::true_type {};
 
 // Library types with conversions of their own, never registered classes.
 template <class T>

@@ -1,19 +1,8 @@
 #pragma once
 
-// The engine's math types are values to scripts: copied in and out, read
-// from a table of their fields as well. Include this wherever one of them
-// crosses into a script.
+// The engine's math types as script values. convert.h marks them (so that no
+// file can convert one unmarked); this header stays for the files that name
+// the math types and their conversions together.
 
 #include "runtime/core/math.h"
 #include "runtime/script/convert.h"
-
-template <>
-struct hestrel::script::IsScriptValueType<hestrel::Vector2> : std::true_type {};
-template <>
-struct hestrel::script::IsScriptValueType<hestrel::Vector3> : std::true_type {};
-template <>
-struct hestrel::script::IsScriptValueType<hestrel::Quaternion> : std::true_type {};
-template <>
-struct hestrel::script::IsScriptValueType<hestrel::Color> : std::true_type {};
-template <>
-struct hestrel::script::IsScriptValueType<hestrel::Rect> : std::true_type {};

@@ -606,8 +606,12 @@ ScriptState::BoundClass& ScriptState::NewBound(const ClassInfo& cls) {
   lua_setfield(L, -2, "__eq");
   lua_pushcfunction(L, ToStringEntry);
   lua_setfield(L, -2, "__tostring");
-  lua_pushcfunction(L, GcEntry);
-  lua_setfield(L, -2, "__gc");
+  // Value boxes only ever hold the value: one that needs no destructor
+  // needs no finaliser either.
+  if (cls.kind != ClassKind::Value || cls.destroy_value) {
+    lua_pushcfunction(L, GcEntry);
+    lua_setfield(L, -2, "__gc");
+  }
   raw->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
 
   // The class table holds the static methods raw, so a static call costs

@@ -1,9 +1,32 @@
 #include "bridge_fixture.h"
 
 namespace bridge_test {
+struct Note {
+  std::string text;
+};
+}  // namespace bridge_test
+
+template <>
+struct hestrel::script::IsScriptValueType<bridge_test::Note> : std::true_type {};
+
+namespace bridge_test {
 namespace {
 
 using ConversionTest = BridgeTest;
+
+// A value that needs no destructor gets no finaliser; one that does still
+// has its destructor run (a leak under ASan otherwise).
+TEST_F(ConversionTest, OnlyValuesWithADestructorAreFinalised) {
+  EXPECT_EQ(Run("assert(debug.getmetatable(Test.Vec2(1, 2)).__gc == nil)"), "");
+  TypeRegistry notes;
+  notes.Class<Note>("Test.Note").Field("text", &Note::text);
+  notes.Static("Test.Notes").StaticMethod("Make", [] { return Note{std::string(100, 'n')}; });
+  ScriptState other;
+  other.Bind(notes);
+  EXPECT_EQ(::hestrel::test::RunLua(other, "for i = 1, 100 do local n = Test.Notes.Make() assert(#n.text == 100) end "
+                                "assert(debug.getmetatable(Test.Notes.Make()).__gc ~= nil) collectgarbage()"),
+            "");
+}
 
 // Other registries of the same C++ type, one gone and one newer, leave this
 // state's conversions alone.
