@@ -12,6 +12,7 @@
 #include "runtime/toolkit/camera.h"
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "ui/text_fields.h"
 
 namespace hestrel {
 namespace {
@@ -31,14 +32,7 @@ Color HexColor(std::u16string_view hex) {
 }
 
 // An invariant-culture decimal; false for anything else.
-bool ParseDecimal(std::u16string_view text, float& out) {
-  std::string s = Narrow(text);
-  if (s.empty()) return false;
-  const char* begin = s.data();
-  if (*begin == '+') ++begin;
-  auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
-}
+bool ParseDecimal(std::u16string_view text, float& out) { return ParseInvariantFloat(Narrow(text), out); }
 
 bool ParseInt32(std::u16string_view text, int& out) {
   std::string s = Narrow(text);
@@ -46,13 +40,6 @@ bool ParseInt32(std::u16string_view text, int& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::vector<std::u16string_view> Split(std::u16string_view s, char16_t sep) {
-  std::vector<std::u16string_view> out;
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = s.find(sep, at)) != std::u16string_view::npos; at = hit + 1) out.push_back(s.substr(at, hit - at));
-  out.push_back(s.substr(at));
-  return out;
-}
 
 // Row (0 upper, 1 middle, 2 lower) and column (0 left, 1 centre, 2 right) of an anchor.
 int AnchorRow(TextAnchor a) { return static_cast<int>(a) / 3; }
@@ -166,7 +153,7 @@ void RichText::PreLoadAsset() {
   auto* refRect = ref ? dynamic_cast<RectTransform*>(ref) : nullptr;
   for (const auto& spec : m_Parse.images) {
     if (m_AssetDataDict.count(spec)) continue;
-    auto pieces = Split(Split(spec, u' ')[0], u':');
+    auto pieces = Split(Split(std::u16string_view(spec), u' ')[0], u':');
     if (pieces.size() < 2) continue;
     auto sprite = LoadAsset(Narrow(pieces[1]), Narrow(pieces[0]));
     if (!sprite) continue;

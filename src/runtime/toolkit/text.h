@@ -54,6 +54,9 @@ class Text : public MaskableGraphic {
   bool MeshSettingsChanged() const override;
   void OnEnable() override;
   void OnDisable() override;
+  // For labels that fill the mesh themselves: records the layout settings
+  // the mesh was built with, as the label's own build does.
+  void MarkSettingsBuilt() { built_ = settings(); }
 
  private:
   struct Settings {

@@ -64,6 +64,7 @@ bool ParseRichTextColor(std::string_view value, Color32& out) {
 void TextGenerator::Parse(std::string_view text, const TextGenerationSettings& s) {
   glyphs_.clear();
   visible_.clear();
+  sources_.clear();
   std::u32string& cps = cps_;
   cps.clear();
   unicode::DecodeUtf8(text, [&](char32_t c) { cps += c; });
@@ -110,6 +111,7 @@ void TextGenerator::Parse(std::string_view text, const TextGenerationSettings& s
     int style = baseStyle | (bold > 0 ? 1 : 0) | (italic > 0 ? 2 : 0);
     glyphs_.push_back({cps[i], sizes.back(), static_cast<FontStyle>(style), colors.back()});
     visible_ += cps[i];
+    sources_.push_back(static_cast<std::uint32_t>(i));
   }
 }
 
@@ -122,6 +124,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   if (!s.font) {
     glyphs_.clear();
     visible_.clear();
+    sources_.clear();
     return false;
   }
   Font& font = *s.font;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ class TextGenerator {
   int lineCount() const { return static_cast<int>(lines_.size()); }
   // The visible text: the text with its markup taken out, as code points.
   const std::u32string& visibleText() const { return visible_; }
+  // For each character of the visible text, its index among the code points
+  // of the text given to Populate (so a caller can find its own spans).
+  const std::vector<std::uint32_t>& visibleSources() const { return sources_; }
   // How many characters of the visible text were laid out (not truncated).
   int characterCountVisible() const { return visible_count_; }
   // The width and height the laid-out text takes.
@@ -91,6 +95,7 @@ class TextGenerator {
 
   std::vector<Glyph> glyphs_;
   std::u32string visible_;
+  std::vector<std::uint32_t> sources_;
   std::vector<UIVertex> verts_;
   std::vector<UICharInfo> characters_;
   std::vector<UILineInfo> lines_;
