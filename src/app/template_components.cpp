@@ -4,6 +4,8 @@
 #include "runtime/core/game_object.h"
 #include "runtime/media/animator.h"
 #include "runtime/media/audio_source.h"
+#include "runtime/media/particle_system.h"
+#include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/raw_image.h"
 #include "runtime/toolkit/rect_transform.h"
@@ -51,7 +53,32 @@ void RegisterTemplateComponents() {
     a->loop = p.value("loop", a->loop);
   });
   ComponentFactory::Register("Animator", [](GameObject& go, const json& p) {
-    go.AddComponent<Animator>()->speed = p.value("speed", 1.0f);
+    auto* a = go.AddComponent<Animator>();
+    a->speed = p.value("speed", 1.0f);
+    for (const json& s : p.value("states", json::array())) {
+      AnimatorState state;
+      state.name = s.at("name").get<std::string>();
+      state.length = s.value("length", state.length);
+      state.loop = s.value("loop", state.loop);
+      state.speed = s.value("speed", state.speed);
+      for (const json& e : s.value("events", json::array()))
+        state.events.push_back({e.value("time", 0.0f), e.at("function").get<std::string>(), e.value("string", std::string())});
+      a->AddState(std::move(state), s.value("layer", 0));
+    }
+  });
+  ComponentFactory::Register("ParticleSystem", [](GameObject& go, const json& p) {
+    auto* ps = go.AddComponent<ParticleSystem>();
+    ps->duration = p.value("duration", ps->duration);
+    ps->startDelay = p.value("startDelay", ps->startDelay);
+    ps->startLifetime = p.value("startLifetime", ps->startLifetime);
+    ps->loop = p.value("loop", ps->loop);
+    ps->playOnAwake = p.value("playOnAwake", ps->playOnAwake);
+  });
+  ComponentFactory::Register("CanvasGroup", [](GameObject& go, const json& p) {
+    auto* g = go.AddComponent<CanvasGroup>();
+    g->alpha = p.value("alpha", g->alpha);
+    g->blocksRaycasts = p.value("blocksRaycasts", g->blocksRaycasts);
+    g->interactable = p.value("interactable", g->interactable);
   });
 }
 

@@ -1,7 +1,10 @@
 #include "ui/ui_classes.h"
 
 #include "script_host/exported_classes.h"
+#include "runtime/media/media_bindings.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/animator_manager.h"
+#include "ui/animator_manager_bindings.h"
 #include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/event_triggers_bindings.h"
@@ -12,6 +15,8 @@
 namespace hestrel {
 
 void AddUiClassRegistrations() {
+  RegisterAnimatorTemplateComponents();
+  AddClassRegistration(RegisterMediaBindings);
   AddClassRegistration(RegisterTweenHandleBindings);
   AddClassRegistration(RegisterActionManagerBindings);
   AddClassRegistration(RegisterRichTextBindings);
@@ -19,6 +24,7 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterUIEventBindings);
   AddClassRegistration(RegisterScreenAdaptationBindings);
   AddClassRegistration(RegisterNumberRollerBindings);
+  AddClassRegistration(RegisterAnimatorManagerBindings);
 }
 
 }  // namespace hestrel

@@ -2,8 +2,9 @@
 
 namespace hestrel {
 
-// Adds the script bindings of this folder to the exported classes; call it
-// before the script host's object wakes up.
+// Adds the script bindings of this folder to the exported classes and its
+// components to the template factory; call it before the script host's
+// object wakes up.
 void AddUiClassRegistrations();
 
 }  // namespace hestrel

@@ -18,7 +18,9 @@
 #include "runtime/toolkit/text.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
+#include "runtime/media/media_bindings.h"
 #include "ui/action_manager_bindings.h"
+#include "ui/animator_manager_bindings.h"
 #include "ui/event_triggers_bindings.h"
 #include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
@@ -53,6 +55,8 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterScreenAdaptationBindings(registry_);
     registry_.Class<Text>("Engine.Text").Base<Behaviour>();
     RegisterNumberRollerBindings(registry_);
+    RegisterMediaBindings(registry_);
+    RegisterAnimatorManagerBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);

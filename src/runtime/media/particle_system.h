@@ -27,6 +27,8 @@ class ParticleSystem : public Behaviour {
   bool IsAlive(bool withChildren = true) const;
 
   bool isPlaying() const { return playing_; }
+  // Neither emitting nor holding particles (this emitter alone).
+  bool isStopped() const { return !playing_ && !(time_ < particles_until_); }
   float time() const { return time_; }
   int clearCount() const { return clear_count_; }
 
