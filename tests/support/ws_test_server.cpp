@@ -1,0 +1,347 @@
+#include "support/ws_test_server.h"
+
+#include <utility>  // before Asio: its coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace hestrel::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using Bytes = WsTestServer::Bytes;
+
+Bytes WsTestServer::Frame(const Bytes& message, std::uint8_t countdown) {
+  const std::size_t n = message.size() + 1;
+  Bytes out{static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>(n >> 8), countdown};
+  out.insert(out.end(), message.begin(), message.end());
+  return out;
+}
+
+std::vector<Bytes> WsTestServer::Frames(const Bytes& joined) {
+  std::vector<Bytes> out;
+  std::size_t at = 0;
+  while (at + 3 <= joined.size()) {
+    const std::size_t n = joined[at] | (joined[at + 1] << 8);
+    const std::size_t end = std::min(joined.size(), at + 2 + n);
+    out.emplace_back(joined.begin() + static_cast<std::ptrdiff_t>(at), joined.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  return out;
+}
+
+Bytes WsTestServer::Join(const Bytes& binaryMessage) {
+  Bytes out;
+  for (const Bytes& f : Frames(binaryMessage)) out.insert(out.end(), f.begin() + 3, f.end());
+  return out;
+}
+
+namespace {
+
+// Requests are echoed with err 0, pings get their pong.
+std::vector<Bytes> DefaultAnswer(const Bytes& m) {
+  if (m.size() >= 3 && m[0] == 1) {
+    Bytes r{2, m[1], m[2], 0, 0};
+    r.insert(r.end(), m.begin() + 3, m.end());
+    return {r};
+  }
+  if (m.size() >= 2 && m[0] == 3) return {Bytes{4, m[1]}};
+  return {};
+}
+
+}  // namespace
+
+struct WsTestServer::Impl {
+  struct Session {
+    virtual ~Session() = default;
+    virtual void Send(bool text, Bytes bytes) = 0;
+    virtual void CloseWith(std::uint16_t code, std::string reason) = 0;
+    virtual void Drop() = 0;
+  };
+
+  std::unique_ptr<ssl::context> tls;  // first: the sessions' streams use it until the io context is gone
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  Options options;
+  std::thread thread;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  Responder responder = DefaultAnswer;
+  bool silent = false;
+  int connections = 0;
+  int ended = 0;
+  int pings = 0;
+  std::vector<Message> received;
+  std::shared_ptr<Session> latest;  // io thread
+
+  template <class Pred>
+  bool Wait(Pred pred) const {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), pred);
+  }
+
+  void Accept() {
+    acceptor.async_accept([self = this](error_code ec, tcp::socket s) {
+      if (ec) return;
+      self->Begin(std::move(s));
+      self->Accept();
+    });
+  }
+
+  void Begin(tcp::socket socket);
+};
+
+namespace {
+
+template <class Stream>
+struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_from_this<ServerSession<Stream>> {
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  ServerSession(WsTestServer::Impl* server, tcp::socket socket, int number)
+      : server_(server), ws_(MakeStream(std::move(socket))), number_(number) {}
+
+  websocket::stream<Stream> MakeStream(tcp::socket socket) {
+    if constexpr (kTls) {
+      return websocket::stream<Stream>(std::move(socket), *server_->tls);
+    } else {
+      return websocket::stream<Stream>(std::move(socket));
+    }
+  }
+
+  void Start() {
+    if constexpr (kTls) {
+      ws_.next_layer().async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+        if (ec) return self->End();
+        self->ReadRequest();
+      });
+    } else {
+      ReadRequest();
+    }
+  }
+
+  void ReadRequest() {
+    http::async_read(ws_.next_layer(), buffer_, request_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+      if (ec) return self->End();
+      if (self->server_->options.refuseStatus) return self->Refuse();
+      self->ws_.read_message_max(64u << 20);
+      // The stream keeps the callback, so it holds no reference to the session.
+      self->ws_.control_callback([server = self->server_](websocket::frame_type kind, beast::string_view) {
+        if (kind != websocket::frame_type::ping) return;
+        std::lock_guard lock(server->mutex);
+        ++server->pings;
+        server->changed.notify_all();
+      });
+      self->ws_.async_accept(self->request_, [self](error_code e) {
+        if (e) return self->End();
+        self->Read();
+      });
+    });
+  }
+
+  void Refuse() {
+    auto answer = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(server_->options.refuseStatus), request_.version());
+    answer->body() = "refused";
+    answer->prepare_payload();
+    http::async_write(ws_.next_layer(), *answer, [self = this->shared_from_this(), answer](error_code, std::size_t) {
+      self->Drop();
+      self->End();
+    });
+  }
+
+  void Read() {
+    ws_.async_read(in_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+      if (ec) return self->End();
+      const auto data = self->in_.data();
+      const auto* p = static_cast<const std::uint8_t*>(data.data());
+      WsTestServer::Message m{self->number_, self->ws_.got_text(), Bytes(p, p + data.size())};
+      self->in_.consume(self->in_.size());
+      std::vector<Bytes> answers;
+      {
+        std::lock_guard lock(self->server_->mutex);
+        if (!m.text && !self->server_->silent) answers = self->server_->responder(WsTestServer::Join(m.bytes));
+        self->server_->received.push_back(m);
+        self->server_->changed.notify_all();
+      }
+      for (Bytes& a : answers) self->Send(false, WsTestServer::Frame(a));
+      self->Read();
+    });
+  }
+
+  void Send(bool text, Bytes bytes) override {
+    out_.push_back({text, std::move(bytes)});
+    if (out_.size() == 1) WriteNext();
+  }
+
+  void WriteNext() {
+    if (out_.empty()) return;
+    ws_.text(out_.front().first);
+    ws_.async_write(asio::buffer(out_.front().second), [self = this->shared_from_this()](error_code ec, std::size_t) {
+      if (ec) return;
+      self->out_.pop_front();
+      if (self->closeAfter_ && self->out_.empty()) return self->DoClose();
+      self->WriteNext();
+    });
+  }
+
+  void CloseWith(std::uint16_t code, std::string reason) override {
+    close_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
+    closeAfter_ = true;
+    if (out_.empty()) DoClose();
+  }
+
+  void DoClose() {
+    ws_.async_close(close_, [self = this->shared_from_this()](error_code) {});
+  }
+
+  void Drop() override {
+    error_code ignored;
+    auto& s = beast::get_lowest_layer(ws_);
+    s.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    s.socket().close(ignored);
+  }
+
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    std::lock_guard lock(server_->mutex);
+    ++server_->ended;
+    server_->changed.notify_all();
+  }
+
+  WsTestServer::Impl* server_;
+  websocket::stream<Stream> ws_;
+  int number_;
+  beast::flat_buffer buffer_;
+  beast::flat_buffer in_;
+  http::request<http::string_body> request_;
+  std::deque<std::pair<bool, Bytes>> out_;
+  websocket::close_reason close_{};
+  bool closeAfter_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+void WsTestServer::Impl::Begin(tcp::socket socket) {
+  int number = 0;
+  {
+    std::lock_guard lock(mutex);
+    number = ++connections;
+    changed.notify_all();
+  }
+  if (tls) {
+    auto s = std::make_shared<ServerSession<beast::ssl_stream<beast::tcp_stream>>>(this, std::move(socket), number);
+    latest = s;
+    s->Start();
+  } else {
+    auto s = std::make_shared<ServerSession<beast::tcp_stream>>(this, std::move(socket), number);
+    latest = s;
+    s->Start();
+  }
+}
+
+WsTestServer::WsTestServer() : WsTestServer(Options{}) {}
+
+WsTestServer::WsTestServer(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  if (!impl_->options.certificatePem.empty()) {
+    impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+    impl_->tls->use_certificate_chain(asio::buffer(impl_->options.certificatePem));
+    impl_->tls->use_private_key(asio::buffer(impl_->options.keyPem), ssl::context::pem);
+  }
+  const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
+  impl_->acceptor.open(at.protocol());
+  impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+  impl_->acceptor.bind(at);
+  impl_->acceptor.listen();
+  impl_->Accept();
+  impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+WsTestServer::~WsTestServer() {
+  asio::post(impl_->io, [impl = impl_.get()] {
+    error_code ignored;
+    impl->acceptor.close(ignored);
+    impl->latest.reset();
+    impl->io.stop();
+  });
+  impl_->thread.join();
+}
+
+std::uint16_t WsTestServer::Port() const { return impl_->acceptor.local_endpoint().port(); }
+
+std::string WsTestServer::Url(std::string_view path) const {
+  return std::string(impl_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(Port()) + std::string(path);
+}
+
+void WsTestServer::SetResponder(Responder responder) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->responder = std::move(responder);
+}
+
+void WsTestServer::SetSilent(bool silent) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->silent = silent;
+}
+
+int WsTestServer::Connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->connections;
+}
+
+std::vector<WsTestServer::Message> WsTestServer::Received() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+int WsTestServer::PingsReceived() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->pings;
+}
+
+bool WsTestServer::WaitConnections(int n) const { return impl_->Wait([&] { return impl_->connections >= n; }); }
+bool WsTestServer::WaitReceived(std::size_t n) const { return impl_->Wait([&] { return impl_->received.size() >= n; }); }
+bool WsTestServer::WaitEnded(int n) const { return impl_->Wait([&] { return impl_->ended >= n; }); }
+
+void WsTestServer::SendBinary(Bytes bytes) {
+  asio::post(impl_->io, [impl = impl_.get(), b = std::move(bytes)]() mutable {
+    if (impl->latest) impl->latest->Send(false, std::move(b));
+  });
+}
+
+void WsTestServer::SendText(std::string text) {
+  asio::post(impl_->io, [impl = impl_.get(), t = std::move(text)] {
+    if (impl->latest) impl->latest->Send(true, Bytes(t.begin(), t.end()));
+  });
+}
+
+void WsTestServer::CloseWith(std::uint16_t code, std::string reason) {
+  asio::post(impl_->io, [impl = impl_.get(), code, r = std::move(reason)] {
+    if (impl->latest) impl->latest->CloseWith(code, r);
+  });
+}
+
+void WsTestServer::Drop() {
+  asio::post(impl_->io, [impl = impl_.get()] {
+    if (impl->latest) impl->latest->Drop();
+  });
+}
+
+}  // namespace hestrel::test
