@@ -47,8 +47,6 @@ State& S() {
   return state;
 }
 
-kesh::Loop& NetLoop() { return *S().loop; }
-
 // Hands a call of a script function to UiLoop; without one the result is
 // dropped with a line in the engine log. The function is let go on the main
 // thread either way: a reference dropped elsewhere is freed there.
@@ -100,7 +98,7 @@ bool SplitConnection(const std::string& text, std::string& host, std::int32_t& p
   return true;
 }
 
-void OnLoop(std::function<void()> job) { NetLoop().Enqueue(std::move(job)); }
+void OnLoop(std::function<void()> job) { Launcher::NetLoop().Enqueue(std::move(job)); }
 
 }  // namespace
 
@@ -126,11 +124,19 @@ void Dispatcher::OnOpen(const kesh::SessionPtr&) { Hand("OnOpen", "OnOpen", "0",
 
 void Dispatcher::OnError(const std::string& message) { Hand("OnError", "OnError", message, {}); }
 
+kesh::Loop& Launcher::NetLoop() { return *S().loop; }
+
 void Launcher::Init() {
   State& s = S();
   if (s.isInit) return;
   s.isInit = true;
-  if (s.loop->Running()) return;  // one loop thread, whoever started it
+  StartLoopThread();
+}
+
+void Launcher::StartLoopThread() {
+  State& s = S();
+  // One loop thread, whoever started it; a loop that ended stays ended.
+  if (s.loop->Running() || s.loop->Stopped() || s.mainThread.joinable()) return;
   kesh::Loop* loop = s.loop;
   s.mainThread = std::thread([loop] {
     kesh::Logger::SetIns(std::make_shared<EngineLogger>());
@@ -157,7 +163,7 @@ void Launcher::Start(const std::string& tag, const LauncherArgs& args, ScriptFun
   config->AutoReconnectEnabled = args.AutoReconnectEnabled;
   auto dispatcher = std::make_shared<Dispatcher>(std::move(trigger));
   config->Dispatcher = dispatcher;
-  auto client = kesh::Client::Create(config, NetLoop());
+  auto client = kesh::Client::Create(config, Launcher::NetLoop());
   S().tcpClients[tag] = ClientData{client};
   // A port no socket can have is the script's mistake: reported once, with
   // the client's own text, and never retried.
@@ -199,10 +205,15 @@ void Launcher::StopAll() {
   }
   clients.clear();
   if (!s.isInit) return;
+  EndLoop();
+}
+
+void Launcher::EndLoop() {
+  State& s = S();
   kesh::Loop* loop = s.loop;
   OnLoop([loop] { loop->Stop(); });
-  // The stops above run before the loop ends; the thread is gone when this
-  // returns, so nothing of the network outlives the client's shutdown.
+  // The jobs queued before run before the loop ends; the thread is gone when
+  // this returns, so nothing of the network outlives the client's shutdown.
   if (s.mainThread.joinable()) s.mainThread.join();
 }
 

@@ -63,6 +63,13 @@ class Launcher {
   // (the previous loop must have been stopped).
   static void UseLoop(kesh::Loop& loop);
   static bool Has(const std::string& tag);
+
+  // The network loop both launchers use, and its thread: started once by the
+  // first Init of either launcher, never again after the loop stopped.
+  static kesh::Loop& NetLoop();
+  static void StartLoopThread();
+  // Queues the loop's end after the jobs queued so far and waits for its thread.
+  static void EndLoop();
 };
 
 }  // namespace hestrel::io

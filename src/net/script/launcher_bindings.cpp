@@ -31,6 +31,7 @@ void RegisterIoBindings(script::TypeRegistry& registry) {
   RegisterLauncherBindings(registry);
   RegisterUiLoopBindings(registry);
   RegisterEngineLoggerBindings(registry);
+  RegisterWebSocketBindings(registry);
 }
 
 }  // namespace hestrel::io
