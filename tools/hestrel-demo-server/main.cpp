@@ -5,13 +5,16 @@
 //   "echo <text>"  -> err 0, the text
 //   anything else  -> err 1, "unknown request"
 // It pushes "tick <n>" to every connection once per push interval, answers
-// pings, and logs what it receives on standard output. SIGINT or SIGTERM
-// stops it.
+// pings, and logs what it receives on standard output. The same game speaks
+// over TCP (--port) and over WebSocket (--ws-port), where every protocol
+// message travels as one binary WebSocket message. SIGINT or SIGTERM stops it.
 #include <CLI/CLI.hpp>
 
 #include <utility>  // before Asio: its coroutine header needs std::exchange
 
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <array>
 #include <chrono>
@@ -29,6 +32,7 @@
 namespace {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
 using asio::ip::tcp;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -100,16 +104,16 @@ std::pair<std::uint16_t, std::string> Answer(const std::string& command) {
   return {1, "unknown request"};
 }
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// One client of the game, over either road: what it asks and what it gets.
+class Peer : public std::enable_shared_from_this<Peer> {
  public:
-  Connection(tcp::socket socket, std::set<std::shared_ptr<Connection>>& all)
-      : _socket(std::move(socket)), _all(all), _peer(Describe()) {}
+  using All = std::set<std::shared_ptr<Peer>>;
+  Peer(All& all, std::string name) : _all(all), _peer(std::move(name)) {}
+  virtual ~Peer() = default;
+  virtual void Begin() = 0;
+  virtual void Close() = 0;
 
-  void Begin() {
-    Say("connected " + _peer);
-    Read();
-  }
-
+  // One protocol message, its frames in one write; one write at a time.
   void Send(const Bytes& message) {
     Bytes frames;
     if (!kesh::Framing::Cut(message, frames)) return;
@@ -118,36 +122,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (idle) WriteNext();
   }
 
-  void Close() {
-    boost::system::error_code ignored;
-    _socket.close(ignored);
-  }
+ protected:
+  // Writes the bytes; `done` gets false when the write failed.
+  virtual void Write(const Bytes& bytes, std::function<void(bool)> done) = 0;
 
- private:
-  std::string Describe() {
-    boost::system::error_code error;
-    auto at = _socket.remote_endpoint(error);
-    return error ? "?" : at.address().to_string() + ":" + std::to_string(at.port());
-  }
-
-  void Read() {
-    auto self = shared_from_this();
-    _socket.async_read_some(asio::buffer(_buffer), [self](const boost::system::error_code& error, std::size_t n) {
-      if (error) {
-        Say("closed " + self->_peer + (error == asio::error::eof ? "" : " (" + error.message() + ")"));
-        self->_all.erase(self);
-        return;
-      }
-      std::deque<Bytes> messages;
-      const bool ok = self->_decoder.Feed(self->_buffer.data(), n, messages);
-      for (const Bytes& m : messages) self->Handle(m);
+  void WriteNext() {
+    Write(_writes.front(), [self = shared_from_this()](bool ok) {
+      self->_writes.pop_front();
       if (!ok) {
-        Say("bad frame from " + self->_peer + ", closing");
-        self->Close();
-        self->_all.erase(self);
+        self->_writes.clear();
         return;
       }
-      self->Read();
+      if (!self->_writes.empty()) self->WriteNext();
     });
   }
 
@@ -178,25 +164,153 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  void WriteNext() {
-    auto self = shared_from_this();
-    asio::async_write(_socket, asio::buffer(_writes.front()), [self](const boost::system::error_code& error, std::size_t) {
-      self->_writes.pop_front();
-      if (error) {
-        self->_writes.clear();
+  void Ended(const std::string& why) {
+    Say("closed " + _peer + why);
+    _all.erase(shared_from_this());
+  }
+
+  All& _all;
+  std::string _peer;
+  std::deque<Bytes> _writes;
+};
+
+std::string Describe(const tcp::socket& socket) {
+  boost::system::error_code error;
+  auto at = socket.remote_endpoint(error);
+  return error ? "?" : at.address().to_string() + ":" + std::to_string(at.port());
+}
+
+class Connection : public Peer {
+ public:
+  Connection(tcp::socket socket, All& all) : Peer(all, Describe(socket)), _socket(std::move(socket)) {}
+
+  void Begin() override {
+    Say("connected " + _peer);
+    Read();
+  }
+
+  void Close() override {
+    boost::system::error_code ignored;
+    _socket.close(ignored);
+  }
+
+ protected:
+  void Write(const Bytes& bytes, std::function<void(bool)> done) override {
+    asio::async_write(_socket, asio::buffer(bytes), [done](const boost::system::error_code& error, std::size_t) {
+      done(!error);
+    });
+  }
+
+ private:
+  std::shared_ptr<Connection> Self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
+
+  void Read() {
+    auto self = Self();
+    _socket.async_read_some(asio::buffer(_buffer), [self](const boost::system::error_code& error, std::size_t n) {
+      if (error) return self->Ended(error == asio::error::eof ? "" : " (" + error.message() + ")");
+      std::deque<Bytes> messages;
+      const bool ok = self->_decoder.Feed(self->_buffer.data(), n, messages);
+      for (const Bytes& m : messages) self->Handle(m);
+      if (!ok) {
+        Say("bad frame from " + self->_peer + ", closing");
+        self->Close();
+        self->_all.erase(self);
         return;
       }
-      if (!self->_writes.empty()) self->WriteNext();
+      self->Read();
     });
   }
 
   tcp::socket _socket;
-  std::set<std::shared_ptr<Connection>>& _all;
-  std::string _peer;
   std::array<std::uint8_t, 16384> _buffer{};
   Decoder _decoder;
-  std::deque<Bytes> _writes;
 };
+
+// The WebSocket road: each binary message holds all the frames of one
+// protocol message; answers go out as one frame each, so they stay short.
+class WsConnection : public Peer {
+ public:
+  WsConnection(tcp::socket socket, All& all)
+      : Peer(all, "ws " + Describe(socket)), _ws(std::move(socket)) {}
+
+  void Begin() override {
+    _ws.binary(true);
+    _ws.read_message_max(2 * kesh::Framing::MaxMessage);
+    auto self = Self();
+    _ws.async_accept([self](const boost::system::error_code& error) {
+      if (error) return self->Ended(" (" + error.message() + ")");
+      Say("connected " + self->_peer);
+      self->Read();
+    });
+  }
+
+  void Close() override {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(_ws).close(ignored);
+  }
+
+ protected:
+  void Write(const Bytes& bytes, std::function<void(bool)> done) override {
+    _ws.async_write(asio::buffer(bytes), [done](const boost::system::error_code& error, std::size_t) { done(!error); });
+  }
+
+ private:
+  std::shared_ptr<WsConnection> Self() { return std::static_pointer_cast<WsConnection>(shared_from_this()); }
+
+  void Read() {
+    auto self = Self();
+    _ws.async_read(_in, [self](const boost::system::error_code& error, std::size_t) {
+      if (error) {
+        const bool closed = error == beast::websocket::error::closed;
+        return self->Ended(closed ? "" : " (" + error.message() + ")");
+      }
+      const auto data = self->_in.data();
+      const auto* p = static_cast<const std::uint8_t*>(data.data());
+      Decoder decoder;
+      std::deque<Bytes> messages;
+      const bool whole = decoder.Feed(p, data.size(), messages) && messages.size() == 1;
+      self->_in.consume(self->_in.size());
+      if (!whole) {
+        Say("bad message from " + self->_peer + ", ignored");
+      } else {
+        self->Handle(messages.front());
+      }
+      self->Read();
+    });
+  }
+
+  beast::websocket::stream<tcp::socket> _ws;
+  beast::flat_buffer _in;
+};
+
+// Opens the listener; false (and a line on standard error) when it can't.
+bool Listen(tcp::acceptor& acceptor, const std::string& host, int port) {
+  try {
+    tcp::endpoint at(asio::ip::make_address(host), static_cast<std::uint16_t>(port));
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(at);
+    acceptor.listen();
+  } catch (const std::exception& error) {
+    std::cerr << "hestrel-demo-server: can't listen on " << host << ":" << port << ": " << error.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Starts a connection of kind C for each client.
+template <class C>
+void Accept(tcp::acceptor& acceptor, Peer::All& peers) {
+  acceptor.async_accept([&acceptor, &peers](const boost::system::error_code& error, tcp::socket socket) {
+    if (error) return;
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto c = std::make_shared<C>(std::move(socket), peers);
+    peers.insert(c);
+    c->Begin();
+    Accept<C>(acceptor, peers);
+  });
+}
 
 }  // namespace
 
@@ -208,35 +322,19 @@ int main(int argc, char** argv) {
   int pushMs = 1000;
   app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
   app.add_option("--port", port, "port to listen on, 0 for any (default 5001)")->check(CLI::Range(0, 65535));
+  int wsPort = 5002;
+  app.add_option("--ws-port", wsPort, "port of the WebSocket road, 0 for any (default 5002)")->check(CLI::Range(0, 65535));
   app.add_option("--push-interval", pushMs, "milliseconds between pushes, 0 for none (default 1000)")
       ->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
 
   asio::io_context io;
   tcp::acceptor acceptor(io);
-  try {
-    tcp::endpoint at(asio::ip::make_address(host), static_cast<std::uint16_t>(port));
-    acceptor.open(at.protocol());
-    acceptor.set_option(tcp::acceptor::reuse_address(true));
-    acceptor.bind(at);
-    acceptor.listen();
-  } catch (const std::exception& error) {
-    std::cerr << "hestrel-demo-server: can't listen on " << host << ":" << port << ": " << error.what() << "\n";
-    return 1;
-  }
-  std::set<std::shared_ptr<Connection>> connections;
-  std::function<void()> accept = [&] {
-    acceptor.async_accept([&](const boost::system::error_code& error, tcp::socket socket) {
-      if (error) return;
-      boost::system::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      auto c = std::make_shared<Connection>(std::move(socket), connections);
-      connections.insert(c);
-      c->Begin();
-      accept();
-    });
-  };
-  accept();
+  tcp::acceptor wsAcceptor(io);
+  if (!Listen(acceptor, host, port) || !Listen(wsAcceptor, host, wsPort)) return 1;
+  Peer::All connections;
+  Accept<Connection>(acceptor, connections);
+  Accept<WsConnection>(wsAcceptor, connections);
 
   asio::steady_timer pushes(io);
   std::uint64_t tick = 0;
@@ -258,14 +356,17 @@ int main(int argc, char** argv) {
     Say("stopping");
     boost::system::error_code ignored;
     acceptor.close(ignored);
+    wsAcceptor.close(ignored);
     pushes.cancel();
-    for (const auto& c : connections) c->Close();
+    for (const auto& c : Peer::All(connections)) c->Close();
     connections.clear();
     io.stop();
   });
 
   Say("listening on " + acceptor.local_endpoint().address().to_string() + ":" +
       std::to_string(acceptor.local_endpoint().port()));
+  const auto ws = wsAcceptor.local_endpoint();
+  Say("listening for WebSocket on ws://" + ws.address().to_string() + ":" + std::to_string(ws.port()) + "/");
   io.run();
   return 0;
 }

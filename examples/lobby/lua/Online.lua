@@ -1,12 +1,45 @@
 -- The lobby's online part: connects to the game server on loopback (the demo
 -- server scripts/run starts beside the client), logs in, reads the balance
--- and waits for one push. Without a server it says so and carries on.
+-- and waits for one push; then asks the same server once over its WebSocket
+-- road. Without a server it says so and carries on.
 local cjson = require("cjson")
 
 local Online = {}
 
 local TAG = "lobby"
+local WS_TAG = "lobby-ws"
 local SILENCE = 5  -- seconds of game time without an answer before giving up
+
+-- One request over the WebSocket road; its answer comes back directly.
+local function PlayWebSocket(done)
+  local port = (os.getenv and os.getenv("HESTREL_DEMO_WS_PORT")) or "5002"
+  local args = IO.LauncherArgs()
+  args.ConnectionStr = "ws://127.0.0.1:" .. port .. "/"
+  args.AutoReconnectEnabled = false
+
+  local ended = false
+  local function finish(line)
+    if ended then return end
+    ended = true
+    print(line)
+    IO.WebSocketLauncher.Stop(WS_TAG)
+    done()
+  end
+  IO.WebSocketLauncher.Start(WS_TAG, args, function(event, arg)
+    if event == "OnOpen" then
+      IO.WebSocketLauncher.Request(WS_TAG, "echo hello over WebSocket", function(err, answer)
+        if err ~= 0 then return finish("lobby: WebSocket request refused (" .. err .. ")") end
+        finish("lobby: " .. answer)
+      end)
+    elseif event == "OnClose" or event == "OnError" then
+      finish("lobby: no WebSocket road (" .. event .. " " .. tostring(arg) .. ")")
+    end
+  end)
+  StartRoutine(function()
+    WaitForSeconds(SILENCE)
+    finish("lobby: the WebSocket road is silent")
+  end)
+end
 
 function Online.Play(done)
   local port = (os.getenv and os.getenv("HESTREL_DEMO_PORT")) or "5001"
@@ -23,7 +56,7 @@ function Online.Play(done)
     ended = true
     print(line)
     IO.Launcher.Stop(TAG)
-    done()
+    PlayWebSocket(done)
   end
 
   -- The server pushes on its own beat: the lobby is done once it has its

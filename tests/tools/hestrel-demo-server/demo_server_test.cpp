@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <utility>  // before Asio: its coroutine header needs std::exchange
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include "support/protocol_peer.h"
 
 extern char** environ;
@@ -32,7 +39,7 @@ class DemoServer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {HESTREL_DEMO_SERVER, "--port", "0", "--push-interval", "20", nullptr};
+    const char* argv[] = {HESTREL_DEMO_SERVER, "--port", "0", "--ws-port", "0", "--push-interval", "20", nullptr};
     if (posix_spawn(&_pid, HESTREL_DEMO_SERVER, &actions, nullptr, const_cast<char**>(argv), environ) != 0) _pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -80,6 +87,7 @@ TEST(DemoServerTest, AnswersLoginBalanceEchoAndPingsPushesAndStopsOnSigterm) {
   const std::string listening = server.Line();
   ASSERT_EQ(listening.rfind("listening on 127.0.0.1:", 0), 0u) << listening;
   const int port = std::stoi(listening.substr(listening.rfind(':') + 1));
+  ASSERT_EQ(server.Line().rfind("listening for WebSocket on ws://127.0.0.1:", 0), 0u);
 
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
@@ -137,6 +145,57 @@ TEST(DemoServerTest, AnswersLoginBalanceEchoAndPingsPushesAndStopsOnSigterm) {
   EXPECT_TRUE(logged("request 1 from 127.0.0.1:"));
   EXPECT_TRUE(logged(": login alice -> 0 "));
   EXPECT_TRUE(logged("stopping"));
+}
+
+// The WebSocket road, met by Beast's own client: every protocol message is
+// one binary message, a request split into frames included.
+TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
+  namespace beast = boost::beast;
+  DemoServer server;
+  ASSERT_TRUE(server.Started());
+  server.Line();
+  const std::string listening = server.Line();
+  ASSERT_EQ(listening.rfind("listening for WebSocket on ws://127.0.0.1:", 0), 0u) << listening;
+  const std::string port = listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::resolver resolver(io);
+  beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+  boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", port));
+  ws.handshake("127.0.0.1", "/");
+  ws.binary(true);
+  const std::string longText(5000, 'w');
+  for (const auto& [serial, command] : std::vector<std::pair<int, std::string>>{
+           {1, "login alice"}, {2, "echo " + longText}}) {
+    const PeerBytes frames = Request(static_cast<std::uint16_t>(serial), command);
+    ws.write(boost::asio::buffer(frames));
+  }
+  const PeerBytes ping = PeerCodec::Encode(PeerBytes{3, 9});
+  ws.write(boost::asio::buffer(ping));
+
+  std::map<int, std::string> answers;
+  int pongs = 0, pushes = 0;
+  while (answers.size() < 2 || pongs < 1 || pushes < 1) {
+    beast::flat_buffer in;
+    ws.read(in);
+    const auto* p = static_cast<const std::uint8_t*>(in.data().data());
+    PeerCodec::Decoder decoder;
+    decoder.Feed(std::span<const std::uint8_t>(p, in.size()));
+    auto m = decoder.Next();
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(decoder.Next());  // one protocol message per WebSocket message
+    if ((*m)[0] == 2) {
+      answers[(*m)[1]] = std::string(m->begin() + 5, m->end());
+    } else if ((*m)[0] == 4) {
+      ++pongs;
+    } else if ((*m)[0] == 0) {
+      ++pushes;
+    }
+  }
+  EXPECT_EQ(answers[1], "{\"id\":1001,\"name\":\"alice\",\"level\":7,\"vip\":false}");
+  EXPECT_EQ(answers[2], longText);
+  ws.close(beast::websocket::close_code::normal);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
 }  // namespace
