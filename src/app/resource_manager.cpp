@@ -141,11 +141,23 @@ AssetBundle* ResourceManager::LoadAssetBundle(std::string_view bundleName) {
   return nullptr;
 }
 
-Object* ResourceManager::Cached(const std::string& bundleName, std::string_view assetName, AssetType type) {
-  AssetMap* assets = GenerationOf(bundleName);
-  if (!assets) return nullptr;
-  auto it = assets->find(CacheKey(bundleName, assetName));
-  if (it == assets->end()) return nullptr;
+Object* ResourceManager::Cached(std::string_view bundleName, std::string_view assetName, AssetType type) {
+  // The key is joined in a buffer kept from call to call: a cached load makes
+  // no allocation. (The maps themselves are the main thread's alone.)
+  static std::string key;
+  key.assign(bundleName).push_back('\0');
+  key.append(assetName);
+  // A live lobby entry answers at once: its bundle is still a lobby bundle
+  // (a lobby bundle leaves only with its assets unloaded or its entries
+  // cleared), so the lobby would be the generation chosen below.
+  if (auto it = CommonAssets.find(key); it != CommonAssets.end()) {
+    if (Object* o = it->second.get()) return Serves(o, type) ? o : nullptr;
+  }
+  // Else only the module generation can hold it, when the module has that
+  // bundle and the lobby does not.
+  if (GenerationOf(std::string(bundleName)) != &GameAssets) return nullptr;
+  auto it = GameAssets.find(key);
+  if (it == GameAssets.end()) return nullptr;
   Object* o = it->second.get();
   return o && Serves(o, type) ? o : nullptr;
 }
@@ -168,6 +180,7 @@ Object* ResourceManager::FromBundle(const std::string& bundleName, std::string_v
 
 Object* ResourceManager::LoadAsset(std::string_view bundleName, std::string_view assetName, AssetType type) {
   if (AppConst::Get().UseResourcesLoad) return nullptr;  // the packaged-resources loader finds nothing
+  if (Object* hit = Cached(bundleName, assetName, type)) return hit;  // the common case, before any copy
   const std::string b(bundleName);
   if (Object* asset = FromBundle(b, assetName, type)) return asset;
   return FromBundle(Lower(AppInfo::Get().moduleName) + "_" + b, assetName, type);

@@ -78,7 +78,7 @@ class ResourceManager {
   static void ResetForTest();
 
  private:
-  static Object* Cached(const std::string& bundleName, std::string_view assetName, AssetType type);
+  static Object* Cached(std::string_view bundleName, std::string_view assetName, AssetType type);
   static void Cache(const std::string& bundleName, std::string_view assetName, Object* asset);
   static Object* FromBundle(const std::string& bundleName, std::string_view assetName, AssetType type);
   static class Routine LoadAssetRoutine(std::string bundleName, std::string assetName, AssetCallback callback,

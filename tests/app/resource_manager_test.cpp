@@ -10,6 +10,7 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/transform.h"
 #include "runtime/script/engine_bindings.h"
+#include "runtime/script/script_routines.h"
 #include "script_host/lua_file_utils.h"
 #include "support/bundle_maker.h"
 #include "support/client_folders.h"
@@ -265,6 +266,73 @@ TEST_F(ResourceScript, ScriptsLoadSynchronouslyAsynchronouslyAndFromCoroutines) 
   EXPECT_EQ(Run("local s = Hestrel.SoundManager.PlayExtendSound('s', 0.5, 'b') check(false, s.isPlaying) s:Play() "
                 "check(true, s.isPlaying) Hestrel.SoundManager.StopExtendSound(s)"),
             "");
+}
+
+class RoutineHost : public Behaviour {};
+
+// One script author's round through the resource and sound managers, run as
+// `body(tag)` from the main chunk, a plain coroutine and a routine. The
+// asynchronous loads report into `got[tag]`; a routine waits for them itself.
+class ResourceRoutines : public ResourceScript {
+ protected:
+  void SetUp() override {
+    ResourceScript::SetUp();
+    host_ = GameObject::Create("Host")->AddComponent<RoutineHost>();
+    routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
+    ASSERT_EQ(Run(kBody), "");
+  }
+  void TearDown() override {
+    routines_.reset();
+    ResourceScript::TearDown();
+  }
+
+  static constexpr const char* kBody = R"lua(
+    got = {}
+    function body(tag)
+      local mine = {}
+      got[tag] = mine
+      check('alpha', RM.LoadAsset('b', 'a').text)
+      check(nil, RM.LoadAsset('b', 'none'))
+      RM.LoadAssets('b', {'s', 'a'}, function(list) mine.many = list[1].length .. list[2].text end)
+      local t = RM.LoadPrefab('b', 'p', nil, 'P' .. tag)
+      check('P' .. tag, t.gameObject.name)
+      RM.LoadAssetAsync('b', 's', function(o) mine.async = (mine.async or 0) + 1 mine.length = o.length end)
+      RM.LoadAssetsAsync('b', {'a', 'none'}, function(list) mine.list = tostring(list[1].text) .. ',' .. tostring(list[2]) end)
+      local s = Hestrel.SoundManager.PlayExtendSound('s', 0.5, 'b')
+      s:Play()
+      check(true, s.isPlaying)
+      Hestrel.SoundManager.StopExtendSound(s)
+      if tag == 'Routine' then
+        -- A routine can wait for its own loads.
+        for _ = 1, 5 do
+          if mine.async and mine.list then break end
+          YieldFrame()
+        end
+        check(1, mine.async)
+        check('alpha,nil', mine.list)
+      end
+      mine.done = true
+    end
+  )lua";
+
+  RoutineHost* host_ = nullptr;
+  std::unique_ptr<script::ScriptRoutines> routines_;
+};
+
+TEST_F(ResourceRoutines, TheManagersFromTheMainChunkACoroutineAndARoutine) {
+  EXPECT_EQ(Run("body('Main')"), "");
+  EXPECT_EQ(Run("local co = coroutine.create(body) local ok, err = coroutine.resume(co, 'Co') assert(ok, err)"), "");
+  EXPECT_EQ(Run("StartRoutine(function() YieldFrame() body('Routine') end)"), "");
+  EXPECT_EQ(Run("check(nil, got.Routine)"), "") << "the routine waits a frame first";
+  frames.Frames(6);
+  for (const char* tag : {"Main", "Co", "Routine"}) {
+    const std::string at = std::string("got.") + tag;
+    EXPECT_EQ(Run("check(true, " + at + ".done) check('0.5alpha', " + at + ".many) check(1, " + at +
+                  ".async) check(0.5, " + at + ".length) check('alpha,nil', " + at + ".list)"),
+              "")
+        << tag;
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error, "stack traceback"), 0) << "every round ran clean";
 }
 
 }  // namespace

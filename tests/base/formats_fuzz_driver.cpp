@@ -2,11 +2,16 @@
 // inputs, a third random bytes and the rest well-formed files (name-header
 // bundles, encrypted texts, bundles of every asset kind) with random damage,
 // bounded in count and time. Usage: base_formats_fuzz [inputs] [seconds] [seed]
+// `base_formats_fuzz --seeds DIR` writes well-formed inputs of each reader into
+// DIR instead, as the libFuzzer program's starting corpus (scripts/fuzz).
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,9 +65,25 @@ Bytes Generate(std::mt19937& rng) {
   return out;
 }
 
+// Well-formed inputs, undamaged: a few of each reader's files.
+int WriteSeeds(const std::filesystem::path& dir) {
+  std::mt19937 rng(1);
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 30; ++i) {
+    const auto kind = static_cast<std::uint8_t>(i % 3);
+    Bytes input{kind};
+    const Bytes file = WellFormed(rng, kind);
+    input.insert(input.end(), file.begin(), file.end());
+    std::ofstream(dir / ("seed" + std::to_string(i)), std::ios::binary)
+        .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) return WriteSeeds(argv[2]);
   const long inputs = argc > 1 ? std::atol(argv[1]) : 2000;
   const long seconds = argc > 2 ? std::atol(argv[2]) : 20;
   const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atol(argv[3])) : 20261230u;
