@@ -1,6 +1,7 @@
 #include "app/bundle_guard.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -88,6 +89,37 @@ bool& Warned() {
   return warned;
 }
 
+// A file's size and time of its last write: changed by any rewrite.
+struct Stamp {
+  off_t size = 0;
+  timespec written{};
+  bool operator==(const Stamp& o) const {
+    return size == o.size && written.tv_sec == o.written.tv_sec && written.tv_nsec == o.written.tv_nsec;
+  }
+};
+
+std::optional<Stamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Stamp{st.st_size, st.st_mtim};
+}
+
+// The data folder's copies of packaged files made by this run, as they were
+// when written.
+std::map<std::string, Stamp>& Copies() {
+  static std::map<std::string, Stamp> copies;
+  return copies;
+}
+
+// True when `file` is still the copy of the packaged file this run wrote.
+bool IsUntouchedCopy(const std::string& file) {
+  auto it = Copies().find(file);
+  if (it == Copies().end()) return false;
+  if (StampOf(file) == it->second) return true;
+  Copies().erase(it);
+  return false;
+}
+
 std::string PackagedFolder() {
   std::string www = Util::wwwPath();
   if (www.rfind("file:///", 0) == 0) www.erase(0, 8);
@@ -102,8 +134,10 @@ bool BundleGuard::Allows(const std::string& folder, const std::string& relative)
   const std::string packaged = PackagedFolder() + folder + relative;
   if (setting.empty()) {
     if (Warned()) return true;
-    // A copy of the packaged file is the package's own.
-    if (Util::ReadBytes(file) != Util::ReadBytes(packaged)) {
+    // A copy of the packaged file is the package's own. (The log line is all
+    // that hangs on it: one this run copied and nothing rewrote since is
+    // not read again.)
+    if (!IsUntouchedCopy(file) && Util::ReadBytes(file) != Util::ReadBytes(packaged)) {
       Warned() = true;
       Util::LogWarning("Bundles that did not come from the package are not verified: no signing key is set (" +
                        file + ")");
@@ -142,6 +176,13 @@ std::string& BundleGuard::SigningKey() {
   return key;
 }
 
-void BundleGuard::ResetForTest() { Warned() = false; }
+void BundleGuard::NoteCopyFromPackage(const std::string& file) {
+  if (auto stamp = StampOf(file)) Copies()[file] = *stamp;
+}
+
+void BundleGuard::ResetForTest() {
+  Warned() = false;
+  Copies().clear();
+}
 
 }  // namespace hestrel

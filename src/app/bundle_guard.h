@@ -18,6 +18,11 @@ class BundleGuard {
   // True when the bundle at the data folder's `folder` + `relative` may load
   // (`folder` "" or ending in "/"); a refusal is logged.
   static bool Allows(const std::string& folder, const std::string& relative);
+  // Notes that the start-up copy just wrote `file` (a data-folder path, as
+  // Allows forms it) from the package. Without a signing key such a file,
+  // while nothing rewrites it, is known to be the package's own without
+  // reading it again; with a key it is verified all the same.
+  static void NoteCopyFromPackage(const std::string& file);
   // The setting; empty: bundles not from the package are not verified.
   static std::string& SigningKey();
   static void ResetForTest();

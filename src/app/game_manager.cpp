@@ -127,6 +127,7 @@ Routine GameManager::CopyStep(std::string from, std::string to, std::string name
           const std::filesystem::path target(to + name);
           Util::CreateDirectory(target.parent_path().string());
           Util::WriteBytes(target.string(), *bytes);
+          BundleGuard::NoteCopyFromPackage(to + name);
         }
       } catch (const std::exception& e) {
         Util::LogWarning("GameManager: can't copy " + name + ": " + e.what());

@@ -217,6 +217,28 @@ TEST_F(GameManagerTest, APartialCopyIsReportedAndNotStamped) {
   EXPECT_TRUE(LuaManager::isStartOk);  // what was copied still runs
 }
 
+// Without a signing key the copies the start made are the package's own, unread;
+// one a download rewrote since is not, and the log says so.
+TEST_F(GameManagerTest, ALobbyBundleRewrittenAfterTheCopyIsNoLongerThePackagesOwn) {
+  Package();
+  GameManager::Start();
+  frames.Frames(10);
+  ASSERT_TRUE(LuaManager::isStartOk);
+  const char* kWarning = "are not verified: no signing key is set";
+  bool reloaded = false;
+  GameManager::Inst()->ReloadHallAssetBundles([&] { reloaded = true; });
+  frames.Frames(6);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(log.Count(kWarning), 0) << "the start-up's own copies";
+  test::WriteBundle(Data("art.u3d"), {{"hello.txt", "hello from a download"}});
+  reloaded = false;
+  GameManager::Inst()->ReloadHallAssetBundles([&] { reloaded = true; });
+  frames.Frames(6);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(log.Count(kWarning), 1);
+  EXPECT_EQ(ResourceManager::CommonBundles.count("art"), 1u) << "it loads all the same";
+}
+
 TEST_F(GameManagerTest, AListKeyThatClimbsOutIsNeverCopied) {
   Package("../outside.u3d=1\n");
   Write(dir_.path() / "outside.u3d", "x");
