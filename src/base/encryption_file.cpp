@@ -161,8 +161,10 @@ std::vector<std::uint8_t> XXTeaFile::Decrypt(std::span<const std::uint8_t> data,
 
 std::vector<std::uint8_t> XXTeaFile::Encode(std::string_view text) {
   const std::vector<std::uint8_t> cipher = Encrypt(text::AsBytes(text), s_strKey);
-  std::vector<std::uint8_t> out(s_strFileType.begin(), s_strFileType.end());
-  out.insert(out.end(), {0x00, 0xCC, 0xCC});
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(s_nFileHeadLen) + cipher.size());
+  out.assign(s_strFileType.begin(), s_strFileType.end());
+  for (const std::uint8_t b : {0x00, 0xCC, 0xCC}) out.push_back(b);
   const auto n = static_cast<std::uint32_t>(cipher.size());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
   out.insert(out.end(), cipher.begin(), cipher.end());

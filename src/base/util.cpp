@@ -134,7 +134,9 @@ bool Util::CheckEnvironment() {
 }
 
 std::string Util::GetAllSectionsItems(std::string_view text, std::string_view name) {
-  const std::string header = "[" + std::string(name) + "]";
+  std::string header;
+  header.reserve(name.size() + 2);
+  header.append(1, '[').append(name).append(1, ']');
   std::string result;
   bool in_section = false;
   std::size_t start = 0;

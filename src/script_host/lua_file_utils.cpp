@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -77,7 +78,7 @@ void LuaFileUtils::RemoveSearchPath(std::string path) {
 void LuaFileUtils::AddSearchBundle(std::string_view name, ScriptBundle& bundle, bool isGameModule) {
   auto& map = isGameModule ? moduleZipMap : zipMap;
   if (isGameModule) moduleZipMap.clear();
-  const std::string marker = "/" + std::string(name) + "/";
+  const std::string marker = fmt::format("/{}/", name);
   for (const std::string& path : bundle.GetAllAssetNames()) {
     const std::size_t at = path.find(marker);
     if (at == std::string::npos) {

@@ -1,6 +1,7 @@
 #include "script_host/lua_manager.h"
 
 #include <filesystem>
+#include <fmt/format.h>
 #include <system_error>
 
 #include "base/app_const.h"
@@ -17,11 +18,17 @@ namespace {
 
 constexpr const char* kStartChunk = "local Main = require('Main') Main.Init() Main.Start()";
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
-    s.replace(pos, from.size(), to);
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t start = 0;;) {
+    const std::size_t pos = s.find(from, start);
+    out.append(s.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+    if (pos == std::string_view::npos) return out;
+    out.append(to);
+    start = pos + from.size();
   }
-  return s;
 }
 
 // Raw reads and writes: this runs outside a protected call, so no script
@@ -197,7 +204,7 @@ void LuaManager::DoFile(std::string_view name) {
     throw script::ScriptError(error);
   }
   if (!lua) throw script::ScriptError("the interpreter is closed");
-  lua->DoString(*bytes, "@" + std::string(name));
+  lua->DoString(*bytes, fmt::format("@{}", name));
 }
 
 script::ScriptFunction LuaManager::GetFunction(std::string_view name) {

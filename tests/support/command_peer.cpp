@@ -28,13 +28,16 @@ std::uint32_t Le(const PeerBytes& b, std::size_t at, int bytes) {
 
 PeerBytes CommandCodec::Raw(std::uint32_t length, std::span<const std::uint8_t> rest) {
   PeerBytes out;
+  out.reserve(4 + rest.size());
   PutLe(out, length, 4);
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
 }
 
 PeerBytes CommandCodec::Frame(std::uint16_t command, std::span<const std::uint8_t> body, std::uint8_t nodeType) {
-  PeerBytes head{nodeType};
+  PeerBytes head;
+  head.reserve(11 + body.size());
+  head.push_back(nodeType);
   PutLe(head, 0x1234, 4);  // node id: the client ignores it
   PutLe(head, 0, 4);
   PutLe(head, command, 2);
@@ -44,6 +47,7 @@ PeerBytes CommandCodec::Frame(std::uint16_t command, std::span<const std::uint8_
 
 PeerBytes CommandCodec::GameFrame(std::int32_t tag, std::span<const std::uint8_t> body) {
   PeerBytes rest;
+  rest.reserve(4 + body.size());
   PutLe(rest, static_cast<std::uint32_t>(tag), 4);
   rest.insert(rest.end(), body.begin(), body.end());
   return Frame(1039, rest, 4);

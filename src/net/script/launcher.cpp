@@ -72,12 +72,12 @@ ClientData* Find(const std::string& tag) {
 // Host and port of a connection string: the pieces between colons, empty
 // ones dropped; exactly two, the second a 32-bit decimal number.
 bool SplitConnection(const std::string& text, std::string& host, std::int32_t& port) {
-  std::vector<std::string> pieces;
+  std::vector<std::string_view> pieces;
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t colon = text.find(':', at);
     const std::size_t end = colon == std::string::npos ? text.size() : colon;
-    if (end > at) pieces.push_back(text.substr(at, end - at));
+    if (end > at) pieces.push_back(std::string_view(text).substr(at, end - at));
     at = end + 1;
   }
   if (pieces.size() != 2) {
@@ -91,7 +91,7 @@ bool SplitConnection(const std::string& text, std::string& host, std::int32_t& p
   if (!number.empty() && number.front() == '+') number.remove_prefix(1);
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), port);
   if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
-    Util::LogError("Invalid port : " + pieces[1]);
+    Util::LogError(std::string("Invalid port : ").append(pieces[1]));
     return false;
   }
   host = pieces[0];
