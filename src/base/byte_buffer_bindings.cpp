@@ -32,11 +32,13 @@ std::uint64_t LowBits(double d) {
   return static_cast<std::uint64_t>(m);  // now in [0, 2^64)
 }
 
+// A binary string or a byte array gives a reader; nil a writer.
 std::shared_ptr<ByteBuffer> NewFrom(const Value& bytes) {
   if (bytes.is_nil()) return std::make_shared<ByteBuffer>();
   if (const auto* s = bytes.get_if<std::string>()) return std::make_shared<ByteBuffer>(Bytes(s->begin(), s->end()));
   if (const auto* b = bytes.get_if<ScriptBytes>()) return std::make_shared<ByteBuffer>(b->data);
-  throw script::ArgError(1, "string expected, got " + script::KindName(bytes));
+  if (const Bytes* b = script::ByteArrayIn(bytes)) return std::make_shared<ByteBuffer>(*b);
+  throw script::ArgError(1, "string or byte array expected, got " + script::KindName(bytes));
 }
 
 }  // namespace
@@ -52,9 +54,8 @@ void RegisterByteBufferBindings(script::TypeRegistry& registry) {
       .Method("WriteFloat", [](ByteBuffer& b, float v) { b.WriteFloat(v); })
       .Method("WriteDouble", [](ByteBuffer& b, double v) { b.WriteDouble(v); })
       .Method("WriteString", [](ByteBuffer& b, std::string_view v) { b.WriteString(v); })
+      // Binary strings and byte arrays (what ReadBytes and ToBytes give).
       .Method("WriteBytes", [](ByteBuffer& b, const ScriptBytes& v) { b.WriteBytes(v.data); })
-      // What ReadBytes and ToBytes give back goes in again as it is.
-      .Method("WriteBytes", [](ByteBuffer& b, const std::vector<std::uint8_t>& v) { b.WriteBytes(v); })
       .Method("WriteBuffer", [](ByteBuffer& b, const ScriptBytes& v) { b.WriteBytes(v.data); })
       .Method("ReadByte", &ByteBuffer::ReadByte)
       .Method("ReadShort", &ByteBuffer::ReadShort)

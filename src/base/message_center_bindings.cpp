@@ -89,6 +89,16 @@ bool CallWork(lua_State* L, std::string& error) {
   });
 }
 
+// Exactly two arguments, as the one overload alone would let more through.
+bool RegisterWork(lua_State* L, std::string& error) {
+  return Guarded("MessageCenter.Register", error, [L] {
+    const int n = lua_gettop(L);
+    if (n != 2) throw script::ArgError(n < 2 ? n + 1 : 3, "2 arguments expected, got " + std::to_string(n));
+    const std::string name = script::Convert<std::string>::Get(L, 1);
+    MessageCenter::Register(name, script::Convert<std::shared_ptr<MessageFunc>>::Get(L, 2));
+  });
+}
+
 bool FuncCallWork(lua_State* L, std::string& error) {
   return Guarded("MessageFunc.Call", error, [L] { FuncArg(L)->Call(Pack(L, 2)); });
 }
@@ -159,6 +169,7 @@ void RegisterMessageCenterBindings(script::TypeRegistry& registry) {
 void InstallMessageCenterEntries(script::ScriptState& state, const script::TypeRegistry& registry) {
   const script::ClassInfo* center = registry.Find("MessageCenter");
   const script::ClassInfo* func = registry.Find("MessageFunc");
+  state.AddFunction(*center, "Register", &Entry<RegisterWork>, true);
   state.AddFunction(*center, "Post", &Entry<PostWork>, true);
   state.AddFunction(*center, "Call", &Entry<CallWork>, true);
   state.AddFunction(*func, "Call", &Entry<FuncCallWork>, false);

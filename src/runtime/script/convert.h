@@ -92,6 +92,14 @@ std::string ClassNameOf(TypeId t);
 Value ObjectValue(void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind);
 Value EngineObjectValue(hestrel::Object* o, TypeId static_type);
 Value ValueTypeValue(TypeId type, const void* src);
+// Byte arrays (byte_array.h): the bytes of the one at `idx` (or in `v`), or
+// null for any other value; a new one pushed, or as a value.
+const std::vector<std::uint8_t>* ByteArrayAt(lua_State* L, int idx);
+const std::vector<std::uint8_t>* ByteArrayIn(const Value& v);
+void PushByteArray(lua_State* L, std::vector<std::uint8_t> bytes);
+Value ByteArrayValue(std::vector<std::uint8_t> bytes);
+// A table of numbers 0..255 (the form byte arrays once had) as bytes.
+std::vector<std::uint8_t> BytesFromTable(lua_State* L, int idx);
 // The box's object as `t`, or null.
 void* CastBox(const Box* b, TypeId t);
 void* CastRef(const ObjectRef& r, TypeId t);
@@ -288,12 +296,19 @@ struct Convert<std::string_view> {
 template <>
 struct Convert<ScriptBytes> {
   static ParamType Type() { return {ParamKind::Bytes}; }
-  static ScriptBytes Get(lua_State* L, int idx) { return ScriptBytes(StringArg(L, idx)); }
+  static ScriptBytes Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TUSERDATA)
+      if (const std::vector<std::uint8_t>* b = ByteArrayAt(L, idx)) return ScriptBytes(*b);
+    if (lua_type(L, idx) == LUA_TTABLE) return ScriptBytes(BytesFromTable(L, idx));
+    return ScriptBytes(StringArg(L, idx));
+  }
   static void Push(lua_State* L, const ScriptBytes& v) {
     lua_pushlstring(L, reinterpret_cast<const char*>(v.data.data()), v.data.size());
   }
   static ScriptBytes FromValue(const Value& v, int idx) {
     if (auto* b = v.get_if<ScriptBytes>()) return *b;
+    if (auto* s = v.get_if<std::string>()) return ScriptBytes(*s);
+    if (const std::vector<std::uint8_t>* b = ByteArrayIn(v)) return ScriptBytes(*b);
     ThrowValueExpected(idx, v, "bytes");
   }
   static Value ToValue(const ScriptBytes& v) { return Value(v); }
@@ -512,6 +527,34 @@ struct Convert<std::vector<T>> {
     for (const T& x : v) a.items.push_back(Convert<T>::ToValue(x));
     return Value(std::move(a));
   }
+};
+
+// Bytes: a binary string or a byte array (a table of numbers 0..255 too)
+// in; a byte array (Engine.ByteArray) out.
+
+template <>
+struct Convert<std::vector<std::uint8_t>> {
+  using Bytes = std::vector<std::uint8_t>;
+  static ParamType Type() { return {ParamKind::Bytes, nullptr, ParamKind::Void, nullptr, true}; }
+  static Bytes Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+      std::string_view s = StringArg(L, idx);
+      return Bytes(s.begin(), s.end());
+    }
+    if (const Bytes* b = ByteArrayAt(L, idx)) return *b;
+    if (lua_type(L, idx) == LUA_TTABLE) return BytesFromTable(L, idx);
+    ThrowExpected(L, idx, "byte array or string");
+  }
+  static void Push(lua_State* L, Bytes v) { PushByteArray(L, std::move(v)); }
+  static Bytes FromValue(const Value& v, int idx) {
+    if (v.is_nil()) return {};
+    if (auto* b = v.get_if<ScriptBytes>()) return b->data;
+    if (auto* s = v.get_if<std::string>()) return Bytes(s->begin(), s->end());
+    if (const Bytes* b = ByteArrayIn(v)) return *b;
+    ThrowValueExpected(idx, v, "byte array");
+  }
+  static Value ToValue(Bytes v) { return ByteArrayValue(std::move(v)); }
+
 };
 
 // ---- Arg<P>: a parameter as declared (references, pointers, by value) -------

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "runtime/script/byte_array.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/guarded_entry.h"
 
@@ -93,6 +94,7 @@ bool FitsStack(lua_State* L, int idx, const ParamType& p) {
       if (!b || !b->cls) return false;
       if (p.kind == ParamKind::Object) return b->cls->IsA(p.type);
       if (p.kind == ParamKind::Delegate) return b->cls->kind == ClassKind::Delegate && b->cls->signature == p.type;
+      if (p.kind == ParamKind::Bytes) return IsByteArrayClass(b->cls);
       return false;
     }
     default: return false;
@@ -305,6 +307,13 @@ int StaticIndexEntry(lua_State* L) {
       lua_pop(L, 2);
     }
   }
+  // A method through its class table, the receiver first: Class.M(obj, x)
+  // is obj:M(x). The methods table looks along the base chain itself.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, start->methods);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  if (!lua_isnil(L, -1)) return 1;
+  lua_pop(L, 2);
   const char* cls = start->cls->full_name.c_str();
   if (ChainHasEntry(L, start, &ScriptState::BoundClass::static_setters))
     return RaiseMember(L, "'%s.%s' is write-only", cls, 2);
@@ -488,6 +497,7 @@ ScriptState::ScriptState() {
   lua_pushlightuserdata(L_, this);
   lua_rawset(L_, LUA_REGISTRYINDEX);
   InstallLibraries();
+  detail::InstallByteArray(*this);
 }
 
 ScriptState::~ScriptState() {

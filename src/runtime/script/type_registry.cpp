@@ -1,5 +1,7 @@
 #include "runtime/script/type_registry.h"
 
+#include "runtime/script/byte_array.h"
+
 #include <mutex>
 
 namespace hestrel::script {
@@ -209,6 +211,7 @@ bool ValueFits(const Value& v, const ParamType& p) {
       if (!r.cls) return false;
       if (p.kind == ParamKind::Object) return r.cls->IsA(p.type);
       if (p.kind == ParamKind::Delegate) return r.cls->kind == ClassKind::Delegate && r.cls->signature == p.type;
+      if (p.kind == ParamKind::Bytes) return IsByteArrayClass(r.cls);
       return false;
     }
     default: return v.is_number() && ValueWidensTo(v.kind(), p.kind);
