@@ -6,7 +6,10 @@
 #include "app/game_manager.h"
 #include "app/lanch.h"
 #include "app/main.h"
+#include "app/resource_manager.h"
 #include "app/template_components.h"
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/assets/texture.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/world.h"
 #include "runtime/phone/client.h"
@@ -14,12 +17,17 @@
 #include "runtime/toolkit/graphic.h"
 #include "script_host/exported_classes.h"
 #include "script_host/lua_manager.h"
+#include "script_host/manual_wrap.h"
 
 namespace hestrel {
 
 void BuildStartScene() {
   GameManagerStart::Set([] { GameManager::Start(); });
   RegisterTemplateComponents();
+  // SetImage loads its textures by name through the resource manager.
+  ManualWrap::textureLoader() = [](std::string_view bundle, std::string_view asset) {
+    return std::dynamic_pointer_cast<Texture2D>(AssetStore::Shared(ResourceManager::LoadAsset<Texture2D>(bundle, asset)));
+  };
 
   GameObject* main = GameObject::Create("Main");
   main->SetActive(false);

@@ -10,6 +10,7 @@
 #include "script_host/exported_classes.h"
 #include "script_host/lua_file_utils.h"
 #include "script_host/lua_wrap_compatible.h"
+#include "script_host/manual_wrap.h"
 #include "script_host/native_libs.h"
 #include "script_host/require_loader.h"
 
@@ -131,8 +132,9 @@ void LuaManager::Awake() {
   lua_rawset(L, LUA_GLOBALSINDEX);
 
   // Every exported class into its module; the delegate types among them are
-  // the delegate bridges.
+  // the delegate bridges. Then the hand-written members.
   BindExportedClasses(*lua);
+  ManualWrap::Register(*lua);
 }
 
 GameObject* LuaManager::HostObject() {
@@ -235,6 +237,7 @@ void LuaManager::Close() {
   loop = nullptr;
   routines_.reset();
   if (!lua) return;
+  if (ManualWrap::lua == lua.get()) ManualWrap::lua = nullptr;
   lua.reset();
   if (LuaFileUtils::Instance) LuaFileUtils::Instance->Dispose();
 }

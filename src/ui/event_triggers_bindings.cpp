@@ -11,6 +11,7 @@
 #include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/pointer_event_listener.h"
+#include "runtime/toolkit/pointer_event_listener_bindings.h"
 #include "ui/event_triggers.h"
 
 namespace hestrel {
@@ -57,23 +58,9 @@ struct DelegateSlot {
 using TouchSlot = DelegateSlot<GameObject*>;
 using ContactSlot = DelegateSlot<GameObject*, GameObject*>;
 
-// A listener's function: called with the transform and a copy of the event
-// while the function is live; a failure is logged under `name`.
-BaseEventListener::Func Listener(script::ScriptFunction fn, const char* name) {
-  if (!fn) return nullptr;
-  return [fn = std::move(fn), name](Transform* t, PointerEventData& data) {
-    if (!fn.IsAlive()) return;
-    try {
-      fn.Call(t, std::make_shared<PointerEventData>(data));
-    } catch (const std::exception& e) {
-      Log::Error(std::string("PointerEventListener.") + name + ": " + e.what());
-    }
-  };
-}
-
 #define HESTREL_LISTENER(NAME)                                                              \
   WriteOnly(#NAME, [](PointerEventListener& l, script::ScriptFunction fn) {                \
-    l.set_##NAME(Listener(std::move(fn), #NAME));                                           \
+    l.set_##NAME(ScriptListener(std::move(fn), #NAME));                                           \
   })
 
 #define HESTREL_DELEGATE(CLASS, SLOT, NAME)                                                 \

@@ -413,6 +413,20 @@ bool AssetStore::Destroy(Object* asset) {
   return true;
 }
 
+std::shared_ptr<Object> AssetStore::Shared(const Object* asset) {
+  if (!asset) return nullptr;
+  Store& store = TheStore();
+  for (auto& o : store.loose)
+    if (o.get() == asset) return o;
+  for (auto& bundle : store.bundles) {
+    for (auto& e : bundle->entries_) {
+      if (e.sprite.get() == asset) return e.sprite;
+      if (e.asset.get() == asset) return e.asset;
+    }
+  }
+  return nullptr;
+}
+
 void AssetStore::UnloadUnusedAssets() {
   Store& store = TheStore();
   store.closed.clear();

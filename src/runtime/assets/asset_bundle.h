@@ -111,6 +111,9 @@ class AssetStore {
   // Drops an asset wherever it is kept (Destroy of an asset); false when
   // the store does not keep it.
   static bool Destroy(Object* asset);
+  // The owner of a kept asset, for code that holds assets by shared_ptr
+  // (an image's sprite); null for an asset the store does not keep.
+  static std::shared_ptr<Object> Shared(const Object* asset);
   // Frees every loaded or loose asset that no handle outside its keeper
   // (a script, a cache, a component) refers to.
   static void UnloadUnusedAssets();

@@ -15,6 +15,7 @@ Graphic::Graphic(const Graphic& other)
     : Behaviour(other),
       color(other.color),
       raycastTarget(other.raycastTarget),
+      material(other.material),
       canvas_color_(other.canvas_color_) {}
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }

@@ -13,6 +13,7 @@ namespace hestrel {
 
 class Camera;
 class Canvas;
+class Material;
 class RectTransform;
 class Texture2D;
 
@@ -33,6 +34,8 @@ class Graphic : public Behaviour {
 
   Color color = Color::white();
   bool raycastTarget = true;
+  // The material it draws with; none draws with the default one.
+  std::shared_ptr<Material> material;
 
   RectTransform* rectTransform() const;
   // The nearest enabled canvas on this object or above it, or null.

@@ -1,3 +1,5 @@
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/assets/asset_kinds.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
@@ -10,6 +12,20 @@
 #include "runtime/toolkit/toolkit_bindings.h"
 
 namespace hestrel {
+
+namespace {
+
+// An asset a script hands over, as the shared owner the graphics keep:
+// null clears, an asset no bundle or store keeps is refused.
+template <class T>
+std::shared_ptr<T> KeptAsset(T* asset) {
+  if (!asset) return nullptr;
+  auto shared = std::dynamic_pointer_cast<T>(AssetStore::Shared(asset));
+  if (!shared) throw script::ArgError(2, "a loaded asset expected");
+  return shared;
+}
+
+}  // namespace
 
 void RegisterGraphicBindings(script::TypeRegistry& reg) {
   reg.Enum<TextAnchor>("Engine.TextAnchor")
@@ -26,6 +42,11 @@ void RegisterGraphicBindings(script::TypeRegistry& reg) {
       .Base<Behaviour>()
       .Field("color", &Graphic::color)
       .Field("raycastTarget", &Graphic::raycastTarget)
+      .Property("material", [](const Graphic& g) { return g.material.get(); },
+                [](Graphic& g, Material* m) {
+                  g.material = KeptAsset(m);
+                  g.SetMaterialDirty();
+                })
       .Property("canvas", &Graphic::canvas)
       .Property("rectTransform", &Graphic::rectTransform)
       .Method("CrossFadeAlpha", &Graphic::CrossFadeAlpha)
@@ -39,10 +60,14 @@ void RegisterGraphicBindings(script::TypeRegistry& reg) {
       .Base<MaskableGraphic>()
       .Field("preserveAspect", &Image::preserveAspect)
       .Field("fillAmount", &Image::fillAmount)
+      .Property("sprite", [](const Image& i) { return i.sprite().get(); },
+                [](Image& i, Sprite* s) { i.set_sprite(KeptAsset(s)); })
       .Method("SetNativeSize", &Image::SetNativeSize);
   reg.Class<RawImage>("Engine.RawImage")
       .Base<MaskableGraphic>()
       .Field("uvRect", &RawImage::uvRect)
+      .Property("texture", [](const RawImage& r) { return r.texture.get(); },
+                [](RawImage& r, Texture2D* t) { r.texture = KeptAsset(t); })
       .Method("SetNativeSize", &RawImage::SetNativeSize);
   reg.Class<Text>("Engine.Text")
       .Base<MaskableGraphic>()
