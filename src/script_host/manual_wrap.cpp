@@ -106,8 +106,9 @@ void ManualWrap::Register(script::ScriptState& L) {
     return;
   }
   for (const Registered& m : members) {
-    const script::ClassInfo* cls = script::ClassOf(m.type);
-    if (!cls) throw script::ScriptError("the manual binder's class of '" + m.name + "' is not registered");
+    const script::ScriptState::BoundClass* bound = L.BoundFor(m.type);
+    if (!bound) throw script::ScriptError("the manual binder's class of '" + m.name + "' is not bound");
+    const script::ClassInfo* cls = bound->cls;
     if (m.isVar) {
       if (m.get || m.set) L.AddVar(*cls, m.name, m.get, m.set, m.isStatic);
     } else if (m.get) {

@@ -110,10 +110,6 @@ class ManualWrap {
   using TextureLoader = std::function<std::shared_ptr<Texture2D>(std::string_view bundle, std::string_view asset)>;
   static TextureLoader& textureLoader();
 
-  // The class whose class table is at stack index i of the call in
-  // progress, among the classes GetType searches; null for any other value.
-  static const script::ClassInfo* TypeOfTable(int i);
-
  private:
   // The box at stack index 1; throws for any other value.
   static const script::Box* Receiver();

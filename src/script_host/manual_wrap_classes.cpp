@@ -197,9 +197,9 @@ void SetMeta(lua_State* L, const char* key, lua_CFunction fn) {
 
 namespace manual_wrap_detail {
 const script::ClassInfo& RequireClass(script::TypeId t, const char* what) {
-  const script::ClassInfo* cls = script::ClassOf(t);
-  if (!cls) throw script::ScriptError(std::string("the manual binder needs the class ") + what);
-  return *cls;
+  script::ScriptState::BoundClass* bound = ManualWrap::lua ? ManualWrap::lua->BoundFor(t) : nullptr;
+  if (!bound) throw script::ScriptError(std::string("the manual binder needs the class ") + what + " bound");
+  return *bound->cls;
 }
 }  // namespace manual_wrap_detail
 
@@ -247,25 +247,6 @@ const script::ClassInfo* ManualWrap::GetType(std::string_view name) {
   for (std::size_t i = 0; !found && i < types.libraries.size(); ++i) found = types.libraries[i]->Find(key);
   types.map.emplace(key, found);
   return found;
-}
-
-const script::ClassInfo* ManualWrap::TypeOfTable(int i) {
-  lua_State* L = TryCatch::L;
-  if (!lua || lua_type(L, i) != LUA_TTABLE) return nullptr;
-  auto match = [&](const script::TypeRegistry& registry) -> const script::ClassInfo* {
-    for (const script::ClassInfo* cls : registry.classes()) {
-      if (!lua->IsBound(*cls)) continue;
-      lua->PushClassTable(*cls);
-      const bool same = lua_rawequal(L, -1, i) != 0;
-      lua_pop(L, 1);
-      if (same) return cls;
-    }
-    return nullptr;
-  };
-  if (const script::ClassInfo* cls = match(ExportedClasses())) return cls;
-  for (const script::TypeRegistry* library : Types().libraries)
-    if (const script::ClassInfo* cls = match(*library)) return cls;
-  return nullptr;
 }
 
 void ManualWrap::RegisterClass(std::string name) {

@@ -12,6 +12,7 @@
 #include "runtime/assets/sprite.h"
 #include "runtime/assets/texture.h"
 #include "runtime/core/transform.h"
+#include "runtime/script/component_classes.h"
 #include "runtime/script/engine_types.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
@@ -48,17 +49,26 @@ GameObject* ObjectOf(Component* c) {
 Vector3 LastThree() { return {W::Vfloat(Top() - 2), W::Vfloat(Top() - 1), W::Vfloat(Top())}; }
 
 // A component type given as a type name or as a class table.
-std::string ComponentTypeName(int i) {
-  if (lua_type(L(), i) == LUA_TSTRING) return W::Vstring(i);
-  if (const script::ClassInfo* cls = W::TypeOfTable(i)) return cls->name;
+struct ComponentType {
+  std::string name;
+  const script::ClassInfo* cls = nullptr;
+};
+
+ComponentType ComponentTypeAt(int i) {
+  if (lua_type(L(), i) == LUA_TSTRING) return {W::Vstring(i)};
+  if (const script::ClassInfo* cls = script::ClassOfTable(*W::lua, L(), i)) return {cls->name, cls};
   throw std::runtime_error(std::string("component type expected, got ") + luaL_typename(L(), i));
 }
 
-Component* AddComponentNamed(GameObject& go, const std::string& type) {
-  if (Component* found = go.GetComponent(type)) return found;
-  if (!ComponentFactory::Add(type, go, nlohmann::json::object()))
-    throw std::runtime_error("cannot add a component of type '" + type + "'");
-  return go.GetComponent(type);
+// Added by the class's own factory (classes scripts may add), else by the
+// scene templates' one (type names).
+Component* AddComponentOfType(GameObject& go, const ComponentType& type) {
+  if (Component* found = go.GetComponent(type.name)) return found;
+  if (type.cls)
+    if (Component* made = script::AddComponentOf(go, *type.cls)) return made;
+  if (!ComponentFactory::Add(type.name, go, nlohmann::json::object()))
+    throw std::runtime_error("cannot add a component of type '" + type.name + "'");
+  return go.GetComponent(type.name);
 }
 
 std::shared_ptr<Texture2D> SharedTexture(Texture2D* texture) {
@@ -90,12 +100,15 @@ T* ComponentOn(Transform* target) {
   return c;
 }
 
+// nil stores no function: the handler's component stays and stops calling.
 void SetListener(void (PointerEventListener::*set)(BaseEventListener::Func), const char* name) {
-  (W::Transform_PointerEventListener()->*set)(ScriptListener(W::Vfunction(Top()), name));
+  script::ScriptFunction fn = lua_isnil(L(), Top()) ? script::ScriptFunction() : W::Vfunction(Top());
+  (W::Transform_PointerEventListener()->*set)(ScriptListener(std::move(fn), name));
 }
 
-// onMove: a function sets the handler, true clears it, false removes the
-// listener with every per-event component it put on the object.
+// onMove: a function sets the handler, true clears it, false destroys the
+// listener with every per-event component it put on the object (at the end
+// of the frame, as every Destroy).
 void SetMove() {
   if (lua_type(L(), Top()) == LUA_TBOOLEAN) {
     Component* self = W::Self<Component>();
@@ -123,16 +136,16 @@ void RegisterTransform() {
     ObjectOf(Target(1))->SetActive(active);
   }, false);
   W::RegFunction("AddComponent", [](TryCatchInfo&) {
-    const std::string type = ComponentTypeName(Top());
-    W::Out(AddComponentNamed(*ObjectOf(Target(1)), type));
+    const ComponentType type = ComponentTypeAt(Top());
+    W::Out(AddComponentOfType(*ObjectOf(Target(1)), type));
   }, false);
   W::RegFunction("FindChild", [](TryCatchInfo&) {
     const std::string path = W::Vstring(Top());
     W::Out(Target(1)->Find(path));
   }, false);
   W::RegFunction("SubGet", [](TryCatchInfo&) {
-    const std::string type = ComponentTypeName(Top());
-    W::Out(ObjectOf(Target(1))->GetComponent(type));
+    const ComponentType type = ComponentTypeAt(Top());
+    W::Out(ObjectOf(Target(1))->GetComponent(type.name));
   }, false);
   W::RegFunction("Hide", [](TryCatchInfo&) { ObjectOf(Target(0))->SetActive(false); }, false);
   W::RegFunction("Show", [](TryCatchInfo&) { ObjectOf(Target(0))->SetActive(true); }, false);

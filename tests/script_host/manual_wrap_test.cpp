@@ -146,6 +146,7 @@ struct MemberCase {
   const char* name;
   const char* code;         // asserts with check(want, got)
   const char* logged = "";  // a member failure it must log, with its "(Class.Member)"
+  const char* error = "";   // a script error it must raise instead
 };
 
 // Receiver, arguments, expected effect.
@@ -183,7 +184,7 @@ const MemberCase kMembers[] = {
     {"width and height", "P.width = 50 check(50, P.width) check(40, P.height) P.height = 10 check(50, P.sizeDelta.x)"},
     {"size", "check(100, P.size.x) P.size = Engine.Vector2(3, 4) check(4, P.sizeDelta.y)"},
     {"rect", "check(100, P.rect.width) check(40, P.rect.height)"},
-    {"rect is read-only", "P.rect = nil", "is read-only"},
+    {"rect is read-only", "P.rect = nil", "", "is read-only"},
     {"width of a plain transform fails", "local w = C('Bare').width", "(Engine.Transform.width)"},
     {"SetBtnEnable", "local b = C('Btn'):SubGet('Button') b:SetBtnEnable(false) check(false, b.interactable)"},
     {"Component SetActive, Hide, Show, activeSelf",
@@ -200,9 +201,9 @@ const MemberCase kMembers[] = {
      "check('onDown2 onUp3 onExit1 onBeginDrag6 onDrag7 onEndDrag8', table.concat(got, ' '))"},
     {"onMove true clears the move handler",
      "local n = 0 local t = C('Bare') t.onMove = function() n = n + 1 end Probe.Send(t, 7) t.onMove = true Probe.Send(t, 7) check(1, n)"},
-    {"onMove false removes the listener with all its handlers",
-     "local n = 0 local t = C('Bare') t.onClick = function() n = n + 1 end t.onMove = function() end "
-     "check(3, Probe.Listeners(t)) t.onMove = false Probe.Send(t, 4) check(0, n) check(0, Probe.Listeners(t))"},
+    {"nil silences a hook and keeps its component",
+     "local n = 0 local t = C('Bare') t.onClick = function() n = n + 1 end t.onClick = nil Probe.Send(t, 4) "
+     "check(0, n) check(2, Probe.Listeners(t))"},
     {"a hook takes only a function", "C('Bare').onClick = 3", "(Engine.Component.onClick)"},
     {"color", "local t = C('Title') check(1, t.color.r) t.color = Engine.Color(0.5, 0, 0, 1) "
               "check(0.5, t:SubGet('Text').color.r) check(0.5, t.color.r)"},
@@ -218,7 +219,12 @@ TEST_F(ManualWrapTest, EveryMemberFromEveryCaller) {
     for (Caller caller : kCallers) {
       BuildPanel();
       log.Clear();
-      EXPECT_EQ(RunAs(caller, c.code), "") << c.name << " (" << Name(caller) << ")";
+      const std::string err = RunAs(caller, c.code);
+      if (*c.error) {
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.name << " (" << Name(caller) << "): " << err;
+        continue;
+      }
+      EXPECT_EQ(err, "") << c.name << " (" << Name(caller) << ")";
       const auto lines = Messages(log, "[Log]");
       if (*c.logged) {
         ASSERT_EQ(lines.size(), 1u) << c.name << " (" << Name(caller) << ")";
@@ -227,6 +233,18 @@ TEST_F(ManualWrapTest, EveryMemberFromEveryCaller) {
         EXPECT_TRUE(lines.empty()) << c.name << " (" << Name(caller) << "): " << (lines.empty() ? "" : lines[0]);
       }
     }
+  }
+}
+
+TEST_F(ManualWrapTest, OnMoveFalseRemovesTheListenerWithAllItsHandlers) {
+  for (Caller caller : kCallers) {
+    BuildPanel();
+    ASSERT_EQ(RunAs(caller, "n = 0 local t = C('Bare') t.onClick = function() n = n + 1 end t.onMove = function() end "
+                            "check(3, Probe.Listeners(t)) t.onMove = false"),
+              "")
+        << Name(caller);
+    frames.Frame();  // destroyed at the end of the frame, as every Destroy
+    EXPECT_EQ(Run("Probe.Send(C('Bare'), 4) check(0, n) check(0, Probe.Listeners(C('Bare')))"), "") << Name(caller);
   }
 }
 

@@ -18,19 +18,6 @@ std::map<const ClassInfo*, ComponentFactory>& Factories() {
 
 const TypeRegistry* g_registry = nullptr;  // main thread
 
-// The class whose class table is at idx, or none.
-const ClassInfo* ClassAt(ScriptState& state, lua_State* L, int idx) {
-  if (!lua_istable(L, idx) || !g_registry) return nullptr;
-  for (const ClassInfo* cls : g_registry->classes()) {
-    if (!state.IsBound(*cls)) continue;
-    state.PushClassTable(*cls);
-    const bool same = lua_rawequal(L, -1, idx) != 0;
-    lua_pop(L, 1);
-    if (same) return cls;
-  }
-  return nullptr;
-}
-
 std::string Described(lua_State* L, int idx) {
   if (lua_istable(L, idx)) return "a table that is no registered class";
   return std::string(lua_typename(L, lua_type(L, idx)));
@@ -42,7 +29,7 @@ bool Add(lua_State* L, Component*& made, TypeId& type) {
   ScriptState& state = *ScriptState::From(L);
   try {
     GameObject* go = detail::SelfAt<GameObject>(L, 1);
-    const ClassInfo* cls = ClassAt(state, L, 2);
+    const ClassInfo* cls = ClassOfTable(state, L, 2);
     if (!cls) throw ArgError(1, "a component class expected, got " + Described(L, 2));
     auto found = Factories().find(cls);
     if (found == Factories().end()) throw ArgError(1, cls->full_name + " cannot be added from scripts");
@@ -69,7 +56,7 @@ bool Get(lua_State* L, Component*& found, TypeId& type) {
       type = TypeIdOf<Component>();
       return true;
     }
-    const ClassInfo* cls = ClassAt(state, L, 2);
+    const ClassInfo* cls = ClassOfTable(state, L, 2);
     if (!cls) throw ArgError(1, "a type name or component class expected, got " + Described(L, 2));
     // The first component of exactly that class.
     found = nullptr;
@@ -112,6 +99,23 @@ int GetEntry(lua_State* L) {
 }  // namespace
 
 void AddableComponent(const ClassInfo& cls, ComponentFactory make) { Factories()[&cls] = std::move(make); }
+
+const ClassInfo* ClassOfTable(ScriptState& state, lua_State* L, int idx) {
+  if (!lua_istable(L, idx) || !g_registry) return nullptr;
+  for (const ClassInfo* cls : g_registry->classes()) {
+    if (!state.IsBound(*cls)) continue;
+    state.PushClassTable(*cls);
+    const bool same = lua_rawequal(L, -1, idx) != 0;
+    lua_pop(L, 1);
+    if (same) return cls;
+  }
+  return nullptr;
+}
+
+Component* AddComponentOf(GameObject& go, const ClassInfo& cls) {
+  auto found = Factories().find(&cls);
+  return found == Factories().end() ? nullptr : found->second(go);
+}
 
 void InstallComponentEntries(ScriptState& state, const TypeRegistry& registry) {
   g_registry = &registry;

@@ -23,6 +23,13 @@ void AddableComponent(const ClassBuilder<T>& builder) {
                    [](GameObject& go) -> Component* { return go.AddComponent<T>(); });
 }
 
+// The registered class whose class table is at `idx`, or null; the classes
+// of the registry last given to InstallComponentEntries.
+const ClassInfo* ClassOfTable(ScriptState& state, lua_State* L, int idx);
+// Adds a component of the class `cls` that AddableComponent made addable;
+// null for any other class.
+Component* AddComponentOf(GameObject& go, const ClassInfo& cls);
+
 // Installs GameObject.AddComponent and GetComponent (and the component's
 // GetComponent) taking a class table on a state bound to `registry`.
 void InstallComponentEntries(ScriptState& state, const TypeRegistry& registry);

@@ -211,12 +211,15 @@ TEST_F(LauncherTest, RequestsAreBinarySafeAndAnsweredWithinOneDispatchInterval) 
       big = string.rep("\0\255", 1044220 / 2)
       IO.Launcher.Request('game', big, function(err, data) answers[2] = {err, data} end)
       IO.Launcher.Request('game', big .. "123", function(err, data) answers[3] = {err, data} end)
+      -- a byte array goes in as the binary string does
+      IO.Launcher.Request('game', Engine.ByteArray(all), function(err, data) answers[4] = {err, data} end)
     )lua" + mode.after),
               "");
-    ASSERT_TRUE(Until("answers[1] and answers[2] and answers[3]"));
+    ASSERT_TRUE(Until("answers[1] and answers[2] and answers[3] and answers[4]"));
     EXPECT_EQ(Run("check(0, answers[1][1]) check(all, answers[1][2])\n"
                   "check(0, answers[2][1]) check(#big, #answers[2][2]) check(big, answers[2][2])\n"
-                  "check(2, answers[3][1]) check('', answers[3][2])"),
+                  "check(2, answers[3][1]) check('', answers[3][2])\n"
+                  "check(0, answers[4][1]) check(all, answers[4][2])"),
               "");
     EXPECT_FALSE(peer.DecodeFailed());
     ASSERT_EQ(Run("IO.Launcher.Stop('game')"), "");
