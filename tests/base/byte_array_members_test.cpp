@@ -12,6 +12,7 @@
 #include "runtime/core/world.h"
 #include "runtime/script/script_routines.h"
 #include "script_fixture.h"
+#include "support/script_callers.h"
 
 namespace hestrel {
 namespace {
@@ -46,21 +47,11 @@ class ByteArrayMembers : public test::BaseScriptTest {
     BaseScriptTest::TearDown();
   }
 
-  std::string RunAs(int caller, const std::string& chunk) {
-    if (caller == 0) return Run(chunk);
-    if (caller == 1)
-      return Run("local ok, err = coroutine.resume(coroutine.create(function() " + chunk +
-                 "\n end)) if not ok then error(err, 0) end");
-    return Run("routine_error = nil StartRoutine(function() local ok, err = pcall(function() " + chunk +
-               "\n end) if not ok then routine_error = err end end) if routine_error then error(routine_error, 0) end");
-  }
 
   World world_;
   RoutineHost* host_ = nullptr;
   std::unique_ptr<script::ScriptRoutines> routines_;
 };
-
-constexpr const char* kCallers[] = {"main chunk", "coroutine", "routine"};
 
 struct Case {
   const char* name;
@@ -103,8 +94,8 @@ const Case kBytesIn[] = {
 
 TEST_F(ByteArrayMembers, EveryByteTakingMemberTakesWhatToBytesGives) {
   for (const Case& c : kBytesIn)
-    for (int caller = 0; caller < 3; ++caller)
-      EXPECT_EQ(RunAs(caller, c.code), "") << c.name << " (" << kCallers[caller] << ")";
+    for (test::Caller caller : test::kCallers)
+      EXPECT_EQ(test::RunAs(*state_, caller, c.code), "") << c.name << " (" << test::Name(caller) << ")";
 }
 
 TEST_F(ByteArrayMembers, BadPositionsAndValuesAreScriptErrors) {

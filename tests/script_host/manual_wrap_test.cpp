@@ -27,15 +27,12 @@
 #include "script_host/host_fixture.h"
 #include "script_host/lua_callback.h"
 #include "script_host/manual_wrap.h"
+#include "support/script_callers.h"
 #include "support/script_test.h"
 #include "support/world_fixture.h"
 
 namespace hestrel::test {
 namespace {
-
-enum class Caller { MainChunk, Coroutine, Routine };
-const char* Name(Caller c) { return c == Caller::MainChunk ? "main chunk" : c == Caller::Coroutine ? "coroutine" : "routine"; }
-constexpr Caller kCallers[] = {Caller::MainChunk, Caller::Coroutine, Caller::Routine};
 
 class RoutineHost : public Behaviour {};
 
@@ -121,18 +118,7 @@ class ManualWrapTest : public WorldTest {
 
   std::string Run(const std::string& code) { return RunLua(*state, code); }
 
-  std::string RunAs(Caller caller, const std::string& chunk) {
-    switch (caller) {
-      case Caller::MainChunk: return Run(chunk);
-      case Caller::Coroutine:
-        return Run("local ok, err = coroutine.resume(coroutine.create(function() " + chunk +
-                   "\n end)) if not ok then error(err, 0) end");
-      case Caller::Routine:
-        return Run("routine_error = nil StartRoutine(function() local ok, err = pcall(function() " + chunk +
-                   "\n end) if not ok then routine_error = err end end) if routine_error then error(routine_error, 0) end");
-    }
-    return "?";
-  }
+  std::string RunAs(Caller caller, const std::string& chunk) { return test::RunAs(*state, caller, chunk); }
 
   std::unique_ptr<script::ScriptState> state;
   std::unique_ptr<script::ScriptRoutines> routines;

@@ -16,6 +16,7 @@
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
 #include "runtime/toolkit/text.h"
+#include "support/script_callers.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
 #include "runtime/media/media_bindings.h"
@@ -31,12 +32,6 @@
 namespace hestrel::test {
 
 class RoutineHost : public Behaviour {};
-
-enum class Caller { MainChunk, Coroutine, Routine };
-inline const char* Name(Caller c) {
-  return c == Caller::MainChunk ? "main chunk" : c == Caller::Coroutine ? "coroutine" : "routine";
-}
-inline constexpr Caller kCallers[] = {Caller::MainChunk, Caller::Coroutine, Caller::Routine};
 
 class UiScriptTest : public ScriptTest<TweenTest> {
  protected:
@@ -81,18 +76,7 @@ class UiScriptTest : public ScriptTest<TweenTest> {
   }
 
   // The chunk run by `caller`; "" or the error.
-  std::string RunAs(Caller caller, const std::string& chunk) {
-    switch (caller) {
-      case Caller::MainChunk: return Run(chunk);
-      case Caller::Coroutine:
-        return Run("local ok, err = coroutine.resume(coroutine.create(function() " + chunk +
-                   "\n end)) if not ok then error(err, 0) end");
-      case Caller::Routine:
-        return Run("routine_error = nil StartRoutine(function() local ok, err = pcall(function() " + chunk +
-                   "\n end) if not ok then routine_error = err end end) if routine_error then error(routine_error, 0) end");
-    }
-    return "?";
-  }
+  std::string RunAs(Caller caller, const std::string& chunk) { return test::RunAs(*state_, caller, chunk); }
 
   RoutineHost* host_ = nullptr;
   std::unique_ptr<script::ScriptRoutines> routines_;
