@@ -28,6 +28,7 @@
 #include "script_host/lua_callback.h"
 #include "script_host/manual_wrap.h"
 #include "support/script_callers.h"
+#include "script_host/trampoline_cases.h"
 #include "support/script_test.h"
 #include "support/world_fixture.h"
 
@@ -128,15 +129,8 @@ class ManualWrapTest : public WorldTest {
   LogCapture log;
 };
 
-struct MemberCase {
-  const char* name;
-  const char* code;         // asserts with check(want, got)
-  const char* logged = "";  // a member failure it must log, with its "(Class.Member)"
-  const char* error = "";   // a script error it must raise instead
-};
-
 // Receiver, arguments, expected effect.
-const MemberCase kMembers[] = {
+const TrampolineCase kMembers[] = {
     {"SetLocalEulerAngles", "P:SetLocalEulerAngles(0, 90, 0) check(90, math.floor(P.localEulerAngles.y + 0.5))"},
     {"SetEulerAngles", "P:SetEulerAngles(0, 0, 45) check(45, math.floor(P.eulerAngles.z + 0.5))"},
     {"SetLocalPosition takes the last three", "P:SetLocalPosition('x', 4, 5, 6) check('4 5 6', P.x .. ' ' .. P.y .. ' ' .. P.z)"},
@@ -201,23 +195,11 @@ const MemberCase kMembers[] = {
 };
 
 TEST_F(ManualWrapTest, EveryMemberFromEveryCaller) {
-  for (const MemberCase& c : kMembers) {
+  for (const TrampolineCase& c : kMembers) {
     for (Caller caller : kCallers) {
       BuildPanel();
       log.Clear();
-      const std::string err = RunAs(caller, c.code);
-      if (*c.error) {
-        EXPECT_NE(err.find(c.error), std::string::npos) << c.name << " (" << Name(caller) << "): " << err;
-        continue;
-      }
-      EXPECT_EQ(err, "") << c.name << " (" << Name(caller) << ")";
-      const auto lines = Messages(log, "[Log]");
-      if (*c.logged) {
-        ASSERT_EQ(lines.size(), 1u) << c.name << " (" << Name(caller) << ")";
-        EXPECT_TRUE(lines[0].ends_with(c.logged)) << c.name << " (" << Name(caller) << "): " << lines[0];
-      } else {
-        EXPECT_TRUE(lines.empty()) << c.name << " (" << Name(caller) << "): " << (lines.empty() ? "" : lines[0]);
-      }
+      ExpectOutcome(c, caller, RunAs(caller, c.code), log);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "script_host/host_fixture.h"
 #include "script_host/manual_wrap.h"
 #include "support/script_callers.h"
+#include "script_host/trampoline_cases.h"
 #include "support/script_test.h"
 #include "support/world_fixture.h"
 
@@ -111,13 +112,7 @@ class CsClassTest : public WorldTest {
   LogCapture log;
 };
 
-struct ClassCase {
-  const char* name;
-  const char* code;
-  const char* logged = "";  // the member failure it must log
-};
-
-const ClassCase kCases[] = {
+const TrampolineCase kCases[] = {
     {"the class table constructs", "check('Demo.Sample', tostring(S()))"},
     {"New with the class table first", "check('x', S:New('x').label)"},
     {"constructor by the fit rule", "check(7, S({'int', 7}).count) check('', S().label)"},
@@ -147,7 +142,7 @@ const ClassCase kCases[] = {
                              "check(4, s.count) check('z', s.label) check(0.5, s.ratio)"},
     {"a field keeps its kind", "local s = S() s.count = 4 check(0, s.count)", "(Demo.Sample.count)"},
     {"a read-only property", "local s = S({'int', 6}) check(12, s.Twice)"},
-    {"a read-only property refuses a write", "S().Twice = 1", "is read-only"},
+    {"a read-only property refuses a write", "S().Twice = 1", "", "is read-only"},
     {"a failing method logs and returns nothing", "check(0, select('#', S():Fail())) after = true", "boom(Demo.Sample.Fail)"},
 };
 
@@ -158,22 +153,10 @@ TEST_F(CsClassTest, MembersFromEveryCaller) {
   EXPECT_EQ(TryCatch::list().size(), before + kSampleMembers);
   EXPECT_EQ(Messages(log, "[Log]"), std::vector<std::string>{"register class Demo_Sample"});
   ASSERT_EQ(Run("S = Cs_Demo_Sample"), "");
-  for (const ClassCase& c : kCases) {
+  for (const TrampolineCase& c : kCases) {
     for (Caller caller : kCallers) {
       log.Clear();
-      const std::string err = RunAs(caller, c.code);
-      const auto lines = Messages(log, "[Log]");
-      if (std::string(c.logged) == "is read-only") {
-        EXPECT_NE(err.find(c.logged), std::string::npos) << c.name << " (" << Name(caller) << "): " << err;
-        continue;
-      }
-      EXPECT_EQ(err, "") << c.name << " (" << Name(caller) << ")";
-      if (*c.logged) {
-        ASSERT_EQ(lines.size(), 1u) << c.name << " (" << Name(caller) << ")";
-        EXPECT_TRUE(lines[0].ends_with(c.logged)) << c.name << " (" << Name(caller) << "): " << lines[0];
-      } else {
-        EXPECT_TRUE(lines.empty()) << c.name << " (" << Name(caller) << "): " << (lines.empty() ? "" : lines[0]);
-      }
+      ExpectOutcome(c, caller, RunAs(caller, c.code), log);
     }
   }
 }
