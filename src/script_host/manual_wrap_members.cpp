@@ -2,6 +2,7 @@
 // component classes: 32 on the transform, 1 on the button, 17 on the
 // component, each a trampoline of the TryCatch pool. Arguments are read from
 // the last stack positions, so a call may carry a child path in front.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,20 @@ void SetMove() {
   SetListener(&PointerEventListener::set_onMove, "onMove");
 }
 
+// An accessor of one component of a vector the receiver T reads with `get`
+// and writes with `set`.
+template <class T, class V, class Get, class Set>
+void VectorPart(const std::string& name, float V::*part, Get get, Set set) {
+  W::RegVar(name,
+            [=](TryCatchInfo&) { W::Out(static_cast<double>(std::invoke(get, *W::Self<T>()).*part)); },
+            [=](TryCatchInfo&) {
+              T* self = W::Self<T>();
+              V v = std::invoke(get, *self);
+              v.*part = W::Vfloat(Top());
+              std::invoke(set, *self, v);
+            }, false);
+}
+
 void RegisterTransform() {
   W::BeginClass(manual_wrap_detail::RequireClass(script::TypeIdOf<Transform>(), "Transform"));
   W::RegFunction("SetLocalEulerAngles", [](TryCatchInfo&) { W::Self<Transform>()->set_localEulerAngles(LastThree()); }, false);
@@ -169,32 +184,12 @@ void RegisterTransform() {
   W::RegVar("enabled",
             [](TryCatchInfo&) { W::Out(W::Self<Behaviour>()->enabled()); },
             [](TryCatchInfo&) { W::Self<Behaviour>()->set_enabled(W::Vbool(Top())); }, false);
-  // One component of the local position; a write keeps the other two.
-  auto axis = [](std::string name, float Vector3::*c) {
-    W::RegVar(name,
-              [c](TryCatchInfo&) { W::Out(static_cast<double>(W::Self<Transform>()->localPosition().*c)); },
-              [c](TryCatchInfo&) {
-                Transform* t = W::Self<Transform>();
-                Vector3 p = t->localPosition();
-                p.*c = W::Vfloat(Top());
-                t->set_localPosition(p);
-              }, false);
-  };
-  axis("x", &Vector3::x);
-  axis("y", &Vector3::y);
-  axis("z", &Vector3::z);
-  auto side = [](std::string name, float Vector2::*c) {
-    W::RegVar(name,
-              [c](TryCatchInfo&) { W::Out(static_cast<double>(W::Self<RectTransform>()->sizeDelta().*c)); },
-              [c](TryCatchInfo&) {
-                RectTransform* r = W::Self<RectTransform>();
-                Vector2 size = r->sizeDelta();
-                size.*c = W::Vfloat(Top());
-                r->set_sizeDelta(size);
-              }, false);
-  };
-  side("width", &Vector2::x);
-  side("height", &Vector2::y);
+  // One component of the local position, of the size delta; a write keeps the others.
+  VectorPart<Transform>("x", &Vector3::x, &Transform::localPosition, &Transform::set_localPosition);
+  VectorPart<Transform>("y", &Vector3::y, &Transform::localPosition, &Transform::set_localPosition);
+  VectorPart<Transform>("z", &Vector3::z, &Transform::localPosition, &Transform::set_localPosition);
+  VectorPart<RectTransform>("width", &Vector2::x, &RectTransform::sizeDelta, &RectTransform::set_sizeDelta);
+  VectorPart<RectTransform>("height", &Vector2::y, &RectTransform::sizeDelta, &RectTransform::set_sizeDelta);
   W::RegVar("size",
             [](TryCatchInfo&) { W::Out(W::Self<RectTransform>()->sizeDelta()); },
             [](TryCatchInfo&) { W::Self<RectTransform>()->set_sizeDelta(script::Convert<Vector2>::Get(L(), Top())); },

@@ -45,33 +45,44 @@ std::size_t Position(lua_State* L, std::size_t n) {
 }
 
 // No C++ object lives in these frames, so the Lua errors unwind nothing.
-int Index(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TNUMBER) {
-    lua_pushvalue(L, lua_upvalueindex(1));  // the class's own __index
-    lua_insert(L, 1);
-    lua_call(L, 2, 1);
-    return 1;
-  }
+
+// Hands a key that is no number to the class's own metamethod (upvalue 1)
+// with the `n` arguments; false for a number key.
+bool ForwardedToClass(lua_State* L, int n, int results) {
+  if (lua_type(L, 2) == LUA_TNUMBER) return false;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, results);
+  return true;
+}
+
+// The array and the position the number key at 2 names; raises when it is
+// out of range.
+ByteArray* At(lua_State* L, std::size_t& i) {
   ByteArray* self = Self(L);
-  const std::size_t i = self ? Position(L, self->data.size()) : 0;
-  if (!i) return luaL_error(L, "byte array index %f out of range 1..%d", lua_tonumber(L, 2), self ? static_cast<int>(self->data.size()) : 0);
+  i = self ? Position(L, self->data.size()) : 0;
+  if (!i)
+    luaL_error(L, "byte array index %f out of range 1..%d", lua_tonumber(L, 2),
+               self ? static_cast<int>(self->data.size()) : 0);
+  return self;
+}
+
+int Index(lua_State* L) {
+  if (ForwardedToClass(L, 2, 1)) return 1;
+  std::size_t i = 0;
+  ByteArray* self = At(L, i);
   lua_pushinteger(L, self->data[i - 1]);
   return 1;
 }
 
 int NewIndex(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TNUMBER) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, 3, 0);
-    return 0;
-  }
-  ByteArray* self = Self(L);
-  const std::size_t i = self ? Position(L, self->data.size()) : 0;
-  if (!i) return luaL_error(L, "byte array index %f out of range 1..%d", lua_tonumber(L, 2), self ? static_cast<int>(self->data.size()) : 0);
+  if (ForwardedToClass(L, 3, 0)) return 0;
+  std::size_t i = 0;
+  ByteArray* self = At(L, i);
   const lua_Number v = lua_tonumber(L, 3);
   if (lua_type(L, 3) != LUA_TNUMBER || !(v >= 0 && v <= 255) || static_cast<lua_Number>(static_cast<int>(v)) != v)
-    return luaL_error(L, "a byte array holds whole numbers 0..255, got %s", lua_tostring(L, 3) ? lua_tostring(L, 3) : luaL_typename(L, 3));
+    return luaL_error(L, "a byte array holds whole numbers 0..255, got %s",
+                      lua_tostring(L, 3) ? lua_tostring(L, 3) : luaL_typename(L, 3));
   self->data[i - 1] = static_cast<std::uint8_t>(v);
   return 0;
 }
