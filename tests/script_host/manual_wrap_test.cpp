@@ -190,6 +190,9 @@ const TrampolineCase kMembers[] = {
     {"material", "local t = C('Icon') check(nil, t.material) local m = Probe.Material() "
                  "t.material = m check(m, t.material) check(m, t:SubGet('Image').material) t.material = nil check(nil, t.material)"},
     {"color without a graphic", "C('Bare').color = Engine.Color(0, 0, 0, 1)", "(Engine.Component.color)"},
+    {"members through their class table: a trampoline, a direct entry, one inherited",
+     "Engine.Transform.SetActive(P, 'Box', false) check(false, C('Box').gameObject.activeSelf) "
+     "check(C('Box'), Engine.Transform.GetChild(P, 5)) check(C('Box'), Engine.RectTransform.Find(P, 'Box'))"},
     {"a failing member returns nothing and the script goes on",
      "check(0, select('#', P:SetActive('Nope', false))) after = true", "(Engine.Transform.SetActive)"},
 };
