@@ -150,7 +150,7 @@ TEST_F(ByteBufferScript, MisuseIsAScriptError) {
       {"local b = Hestrel.ByteBuffer.New() b:Close() b:WriteInt(1)", "the buffer is closed"},
       {"local b = Hestrel.ByteBuffer.New() b:WriteString(string.rep('x', 65536))", "more than the 65535"},
       {"Hestrel.ByteBuffer.New('a', 'b')", "Hestrel.ByteBuffer.New"},
-      {"Hestrel.ByteBuffer.New(5)", "string expected"},
+      {"Hestrel.ByteBuffer.New(5)", "string or byte array expected"},
       {"Hestrel.ByteBuffer.New():WriteBytes({300})", "WriteBytes"},
   };
   for (const auto& c : cases) EXPECT_THAT(Run(c.code), HasSubstr(c.error)) << c.code;

@@ -103,8 +103,10 @@ void AddableComponent(const ClassInfo& cls, ComponentFactory make) { Factories()
 const ClassInfo* ClassOfTable(ScriptState& state, lua_State* L, int idx) {
   if (!lua_istable(L, idx) || !g_registry) return nullptr;
   for (const ClassInfo* cls : g_registry->classes()) {
-    if (!state.IsBound(*cls)) continue;
-    state.PushClassTable(*cls);
+    const ScriptState::BoundClass* bound = state.Bound(cls);
+    if (!bound) continue;
+    // Onto the caller's own stack: a coroutine has one of its own.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, bound->class_table);
     const bool same = lua_rawequal(L, -1, idx) != 0;
     lua_pop(L, 1);
     if (same) return cls;

@@ -143,7 +143,7 @@ const TrampolineCase kCases[] = {
     {"a field keeps its kind", "local s = S() s.count = 4 check(0, s.count)", "(Demo.Sample.count)"},
     {"a read-only property", "local s = S({'int', 6}) check(12, s.Twice)"},
     {"a read-only property refuses a write", "S().Twice = 1", "", "is read-only"},
-    {"a failing method logs and returns nothing", "check(0, select('#', S():Fail())) after = true", "boom(Demo.Sample.Fail)"},
+    {"a failing method logs and returns nothing", "check(0, select('#', S():Fail())) after = true", "(boom)(Demo.Sample.Fail)"},
 };
 
 TEST_F(CsClassTest, MembersFromEveryCaller) {
