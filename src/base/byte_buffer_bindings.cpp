@@ -55,7 +55,7 @@ void RegisterByteBufferBindings(script::TypeRegistry& registry) {
       .Method("WriteDouble", [](ByteBuffer& b, double v) { b.WriteDouble(v); })
       .Method("WriteString", [](ByteBuffer& b, std::string_view v) { b.WriteString(v); })
       // Binary strings and byte arrays (what ReadBytes and ToBytes give).
-      .Method("WriteBytes", [](ByteBuffer& b, const ScriptBytes& v) { b.WriteBytes(v.data); })
+      .Method("WriteBytes", [](ByteBuffer& b, const Bytes& v) { b.WriteBytes(v); })
       .Method("WriteBuffer", [](ByteBuffer& b, const ScriptBytes& v) { b.WriteBytes(v.data); })
       .Method("ReadByte", &ByteBuffer::ReadByte)
       .Method("ReadShort", &ByteBuffer::ReadShort)

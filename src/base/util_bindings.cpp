@@ -55,7 +55,7 @@ void RegisterUtilBindings(script::TypeRegistry& registry) {
                       auto bytes = Util::ReadBytes(p);
                       return bytes ? script::Convert<Bytes>::ToValue(*bytes) : Value();
                     })
-      .StaticMethod("WriteBytes", [](const std::string& p, const ScriptBytes& b) { Util::WriteBytes(p, b.data); })
+      .StaticMethod("WriteBytes", [](const std::string& p, const Bytes& b) { Util::WriteBytes(p, b); })
       .StaticMethod("WriteAllLines",
                     [](const std::string& p, const std::vector<std::string>& l) { Util::WriteAllLines(p, l); })
       .StaticMethod("RemoveFile", [](const std::string& p) { Util::RemoveFile(p); })

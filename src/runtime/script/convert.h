@@ -299,7 +299,6 @@ struct Convert<ScriptBytes> {
   static ScriptBytes Get(lua_State* L, int idx) {
     if (lua_type(L, idx) == LUA_TUSERDATA)
       if (const std::vector<std::uint8_t>* b = ByteArrayAt(L, idx)) return ScriptBytes(*b);
-    if (lua_type(L, idx) == LUA_TTABLE) return ScriptBytes(BytesFromTable(L, idx));
     return ScriptBytes(StringArg(L, idx));
   }
   static void Push(lua_State* L, const ScriptBytes& v) {
