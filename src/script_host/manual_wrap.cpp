@@ -91,12 +91,20 @@ void ManualWrap::RegVar(const std::string& name, ManualFunction get, ManualFunct
 void ManualWrap::Register(script::ScriptState& L) {
   lua = &L;
   static std::vector<Registered> members;
-  static bool made = false;
+  // The first of our entries; gone when the pool was reset (between tests),
+  // and then the members are made anew.
+  static const TryCatch* first = nullptr;
+  static std::size_t firstIndex = 0;
+  const auto& pool = TryCatch::list();
+  const bool made = first && firstIndex < pool.size() && pool[firstIndex].get() == first;
   if (!made) {
-    made = true;
+    members.clear();
+    firstIndex = pool.size();
+    first = nullptr;
     Binder().record = &members;
     try {
       manual_wrap_detail::RegisterMembers();
+      if (firstIndex < pool.size()) first = pool[firstIndex].get();
     } catch (...) {
       Binder().record = nullptr;
       EndClass();

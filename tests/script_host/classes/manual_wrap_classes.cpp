@@ -1,6 +1,5 @@
-// "Cs_" classes through RegisterClass. The trampoline pool is process-wide
-// and never reused, so this program owns its 100 entries; the tests run in
-// file order and the last one runs the pool dry.
+// "Cs_" classes through RegisterClass. The trampoline pool is process-wide:
+// each test starts it afresh, so none depends on another.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -90,6 +89,7 @@ class CsClassTest : public WorldTest {
  protected:
   static void SetUpTestSuite() { ManualWrap::AddLibrary(Library()); }
   void SetUp() override {
+    TryCatch::ResetPool();
     state = std::make_unique<script::ScriptState>();
     BindExportedClasses(*state);
     ManualWrap::lua = state.get();
@@ -101,6 +101,7 @@ class CsClassTest : public WorldTest {
     routines.reset();
     state.reset();
     ManualWrap::lua = nullptr;
+    TryCatch::ResetPool();
   }
 
   std::string Run(const std::string& code) { return RunLua(*state, code); }
@@ -188,9 +189,7 @@ TEST_F(CsClassTest, RegisteringTwiceMakesNewTrampolines) {
   EXPECT_EQ(Run("check('int32', Cs_Demo_Sample():Kind({'int', 1}))"), "");
 }
 
-// Last: the pool has 100 entries and this runs it dry.
 TEST_F(CsClassTest, MembersBeyondThePoolAreLoggedAndNotCallable) {
-  ASSERT_LT(TryCatch::list().size() + kSampleMembers, TryCatch::kPoolSize + kSampleMembers);
   log.Clear();
   while (TryCatch::list().size() + kSampleMembers <= TryCatch::kPoolSize) ManualWrap::RegisterClass("Demo_Sample");
   EXPECT_TRUE(Messages(log, "[Error]").empty());
