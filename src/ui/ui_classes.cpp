@@ -8,6 +8,9 @@
 #include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/event_triggers_bindings.h"
+#include "ui/grid_view_bindings.h"
+#include "ui/recycling_list_bindings.h"
+#include "ui/scroller_controller_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
 #include "ui/ui_event_bindings.h"
@@ -25,6 +28,9 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterScreenAdaptationBindings);
   AddClassRegistration(RegisterNumberRollerBindings);
   AddClassRegistration(RegisterAnimatorManagerBindings);
+  AddClassRegistration(RegisterGridViewBindings);
+  AddClassRegistration(RegisterRecyclingListBindings);
+  AddClassRegistration(RegisterScrollerControllerBindings);
 }
 
 }  // namespace hestrel

@@ -16,6 +16,7 @@
 #include "runtime/toolkit/selectable.h"
 #include "runtime/toolkit/slider.h"
 #include "runtime/toolkit/toggle.h"
+#include "ui/recycling_list.h"
 
 namespace hestrel {
 
@@ -66,10 +67,7 @@ constexpr std::string_view kScrollH = "function SetScrollRectHhorizontalNormaliz
 
 }  // namespace
 
-std::map<int, Handle<RectTransform>>& UIEvent::rectDic() {
-  static std::map<int, Handle<RectTransform>> cells;
-  return cells;
-}
+std::map<int, Handle<RectTransform>>& UIEvent::rectDic() { return RecyclingList::rectDic(); }
 
 void UIEvent::BtnInteractable(Transform* trans, bool b) {
   Control<Button>(trans, "Button").set_interactable(b);

@@ -18,8 +18,7 @@ class Transform;
 
 class UIEvent {
  public:
-  // The cells of the recycling lists, by key. The recycling list is not
-  // built yet; this plain table stands in for its shared map until it is.
+  // The cells of the recycling lists, by key: RecyclingList's shared map.
   static std::map<int, Handle<RectTransform>>& rectDic();
 
   // Throws when the object has no button.

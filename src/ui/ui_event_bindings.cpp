@@ -5,23 +5,10 @@
 #include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "ui/script_handler.h"
 #include "ui/ui_event.h"
 
 namespace hestrel {
-
-namespace {
-
-// The listener calls the script function only while it is live.
-template <class... A>
-UIEvent::Func<A...> WhileLive(script::ScriptFunction fn) {
-  if (!fn) return nullptr;
-  return [fn = std::move(fn)](A... args) {
-    if (fn.IsAlive()) fn.Call(args...);
-  };
-}
-
-
-}  // namespace
 
 void RegisterUIEventBindings(script::TypeRegistry& registry) {
   using U = UIEvent;

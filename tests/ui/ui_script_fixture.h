@@ -15,6 +15,7 @@
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/scroll_rect.h"
 #include "runtime/toolkit/text.h"
 #include "support/script_callers.h"
 #include "support/script_test.h"
@@ -23,6 +24,9 @@
 #include "ui/action_manager_bindings.h"
 #include "ui/animator_manager_bindings.h"
 #include "ui/event_triggers_bindings.h"
+#include "ui/grid_view_bindings.h"
+#include "ui/recycling_list_bindings.h"
+#include "ui/scroller_controller_bindings.h"
 #include "ui/number_roller_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
@@ -52,6 +56,10 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterNumberRollerBindings(registry_);
     RegisterMediaBindings(registry_);
     RegisterAnimatorManagerBindings(registry_);
+    registry_.Class<ScrollRect>("Engine.ScrollRect").Base<Behaviour>();
+    RegisterGridViewBindings(registry_);
+    RegisterRecyclingListBindings(registry_);
+    RegisterScrollerControllerBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);
