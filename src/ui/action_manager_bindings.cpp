@@ -2,6 +2,7 @@
 
 #include "runtime/core/transform.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/image.h"
 #include "ui/action_manager.h"

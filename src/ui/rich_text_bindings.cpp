@@ -4,6 +4,7 @@
 
 #include "runtime/core/report.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "ui/rich_text.h"
 

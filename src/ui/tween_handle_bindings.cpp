@@ -3,6 +3,7 @@
 #include "runtime/core/report.h"
 #include "runtime/core/transform.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/engine_types.h"
 #include "runtime/script/type_registry.h"
 #include "runtime/toolkit/camera.h"
 #include "ui/tween_handle.h"

@@ -6,6 +6,7 @@
 #include "ui/animator_manager.h"
 #include "ui/animator_manager_bindings.h"
 #include "ui/number_roller_bindings.h"
+#include "ui/pagers_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/event_triggers_bindings.h"
 #include "ui/grid_view_bindings.h"
@@ -31,6 +32,8 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterGridViewBindings);
   AddClassRegistration(RegisterRecyclingListBindings);
   AddClassRegistration(RegisterScrollerControllerBindings);
+  AddClassRegistration(RegisterPagerBindings);
+  AddClassRegistration(RegisterDropdownGraphicBindings);
 }
 
 }  // namespace hestrel

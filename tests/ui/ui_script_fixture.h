@@ -12,6 +12,7 @@
 #include "runtime/script/engine_bindings.h"
 #include "runtime/script/script_routines.h"
 #include "runtime/toolkit/camera.h"
+#include "runtime/toolkit/dropdown.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
@@ -28,6 +29,7 @@
 #include "ui/recycling_list_bindings.h"
 #include "ui/scroller_controller_bindings.h"
 #include "ui/number_roller_bindings.h"
+#include "ui/pagers_bindings.h"
 #include "ui/rich_text_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
@@ -60,6 +62,9 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterGridViewBindings(registry_);
     RegisterRecyclingListBindings(registry_);
     RegisterScrollerControllerBindings(registry_);
+    registry_.Class<Dropdown>("Engine.Dropdown").Base<Behaviour>();
+    RegisterPagerBindings(registry_);
+    RegisterDropdownGraphicBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);

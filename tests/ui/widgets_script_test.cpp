@@ -1,0 +1,112 @@
+// The pagers, banners, drag forwarders and dropdown helpers as scripts use
+// them, from the main chunk, a plain coroutine and a routine.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/game_object.h"
+#include "runtime/toolkit/canvas.h"
+#include "runtime/toolkit/font.h"
+#include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/scroll_rect.h"
+#include "runtime/toolkit/text.h"
+#include "runtime/toolkit/toggle.h"
+#include "ui/banners.h"
+#include "ui/drag_forwarding.h"
+#include "ui/dropdowns.h"
+#include "ui/pagers.h"
+#include "dropdown_fixture.h"
+#include "ui_script_fixture.h"
+
+namespace hestrel {
+namespace {
+
+class WidgetsScript : public test::UiScriptTest {};
+
+TEST_F(WidgetsScript, DropdownsAreFilledSortedAndHeardFromScripts) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    CustomDropdown* dd = test::MakeDropdown();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local tf = find('Pick')
+      local D = Hestrel.DropdownUI
+      D.SetDropdown(tf, 1, {'red', 'green', 'blue'}, nil)
+      D.AddDropdownOnValueChange(tf, function(i) note('picked' .. i) end)
+      D.SetCurrentNode(tf, 2)
+      D.SetCurrentNode(tf, 2)
+      D.SetDropdown(tf, 0, nil, nil)
+      D.SetDropdown(find('host'), 0, {'x'}, nil)
+      D.AddDropdownOnValueChange(find('host'), function() end)
+      local d = tf:GetComponent('CustomDropdown')
+      d:UpdateDropdownView({'b', 'a'})
+      d:SetHighlightedColor(Engine.Color(0, 1, 0, 1))
+      d:Show()
+      d:SetCanvasSoringOrder('Top', 0)
+      local ok = pcall(D.SetCurrentNode, find('host'), 1)
+      check(false, ok)
+    )lua"), "");
+    EXPECT_EQ(Notes(), "picked2");
+    EXPECT_EQ(log.Count(LogLevel::Info, "SetDropdown  null"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "SetDropdown Error"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "function AddDropdownOnValueChange is error: "), 1);
+    ASSERT_EQ(dd->options().size(), 2u);
+    EXPECT_EQ(dd->captionText->text(), "b");
+    ASSERT_TRUE(dd->isShown());
+    EXPECT_EQ(dd->list()->GetComponent<Canvas>()->sortingOrder, 3000);
+    log.Clear();
+    DestroyImmediate(dd->gameObject());
+  }
+}
+
+TEST_F(WidgetsScript, PagersBannersAndDragForwardersFromScripts) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    RectTransform* view = test::MakeRect("Pager", nullptr, {100, 50});
+    view->set_pivot({0, 1});
+    RectTransform* content = test::MakeRect("Content", view, {400, 50});
+    content->set_anchorMin({0, 1});
+    content->set_anchorMax({0, 1});
+    content->set_pivot({0, 1});
+    content->set_anchoredPosition({0, 0});
+    for (int i = 0; i < 4; ++i) test::MakeRect("page", content, {100, 50});
+    auto* sr = view->gameObject()->AddComponent<ScrollRect>();
+    sr->content = content;
+    auto* pager = view->gameObject()->AddComponent<PageView>();
+    RectTransform* banner = test::MakeRect("Banner", nullptr, {300, 50});
+    Transform* strip = test::MakeRect("Container", banner, {300, 50});
+    auto* mover = banner->gameObject()->AddComponent<ScrollViewMove>();
+    mover->moveItem = strip;
+    auto* drag = test::MakeRect("Item", nullptr, {10, 10})->gameObject()->AddComponent<DragEx>();
+    frames.Frame();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local p = find('Pager'):GetComponent('PageView')
+      p:AddItemEventListener(function(i) note('page' .. i) end)
+      p.sensitivity = 1
+      check(1, p.sensitivity)
+      check(4, p.smooting)
+      p:pageTo(2)
+      p:pageTo(9)
+      check(2, p.currentPageIndex)
+      local m = find('Banner'):GetComponent('ScrollViewMove')
+      m.moveSpeed = 4
+      m:MoveRight()
+      local d = find('Item'):GetComponent('DragEx')
+      d.func1 = function(t, e) note(t.gameObject.name .. '@' .. e.position.x) end
+    )lua"), "");
+    EXPECT_FLOAT_EQ(sr->horizontalNormalizedPosition(), pager->posList[2]);
+    frames.Frames(4);
+    EXPECT_FLOAT_EQ(strip->localPosition().x, -300);
+    PointerEventData data;
+    data.position = {42, 0};
+    drag->OnBeginDrag(data);
+    EXPECT_EQ(Notes(), "page2 Item@42");
+    DestroyImmediate(view->gameObject());
+    DestroyImmediate(banner->gameObject());
+    DestroyImmediate(drag->gameObject());
+  }
+}
+
+}  // namespace
+}  // namespace hestrel
