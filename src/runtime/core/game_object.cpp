@@ -147,6 +147,7 @@ void GameObject::BroadcastMessage(std::string_view message, const std::any& arg,
 }
 
 void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, bool keep_placement) {
+  TouchPlacement();
   Transform* old = go->transform_;
   t->game_object_ = go;
   t->parent_ = old->parent_;

@@ -13,6 +13,11 @@ namespace hestrel {
 namespace {
 float SafeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
 
+// Exact comparisons (the math types' == is approximate): any changed bit
+// of a placement counts as a move.
+bool Same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
 void SetScene(GameObject* go, int scene, void (*set)(GameObject*, int)) {
   set(go, scene);
   for (Transform* child : go->transform()->children()) SetScene(child->gameObject(), scene, set);
@@ -31,6 +36,7 @@ bool Transform::SetParent(Transform* parent, bool world_position_stays) {
     detail::ReportError(fmt::format("Can't reparent '{}': an object involved is being destroyed", go->name()));
     return false;
   }
+  Moved();
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();
@@ -52,6 +58,7 @@ bool Transform::SetParent(Transform* parent, bool world_position_stays) {
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  Moved();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -84,6 +91,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;  // roots keep their creation order
+  Moved();
   auto& s = parent_->children_;
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
   index = std::clamp(index, 0, static_cast<int>(s.size()));
@@ -117,6 +125,36 @@ void Transform::DetachChildren() {
   for (Transform* child : std::vector(children_)) child->SetParent(nullptr, true);
 }
 
+void Transform::Moved() const {
+  if (GameObject* go = gameObject(); go && go->world_) go->world_->TouchPlacement();
+}
+
+void Transform::WriteLocalPosition(const Vector3& p) {
+  if (Same(p, local_position_)) return;
+  local_position_ = p;
+  Moved();
+}
+
+void Transform::set_localRotation(const Quaternion& q) {
+  Quaternion n = q.normalized();
+  if (Same(n, local_rotation_)) return;
+  local_rotation_ = n;
+  Moved();
+}
+
+void Transform::set_localEulerAngles(const Vector3& e) {
+  Quaternion q = Quaternion::Euler(e);
+  if (Same(q, local_rotation_)) return;
+  local_rotation_ = q;
+  Moved();
+}
+
+void Transform::set_localScale(const Vector3& s) {
+  if (Same(s, local_scale_)) return;
+  local_scale_ = s;
+  Moved();
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
   Matrix4x4 local = Matrix4x4::TRS(localPosition(), local_rotation_, local_scale_);
   return parent_ ? parent_->localToWorldMatrix() * local : local;
@@ -135,7 +173,10 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::set_rotation(const Quaternion& q) {
-  local_rotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  Quaternion local = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  if (Same(local, local_rotation_)) return;
+  local_rotation_ = local;
+  Moved();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -153,7 +194,7 @@ void Transform::Rotate(const Vector3& e, bool world_space) {
   if (world_space)
     set_rotation(r * rotation());
   else
-    local_rotation_ = (local_rotation_ * r).normalized();
+    set_localRotation(local_rotation_ * r);
 }
 
 void Transform::LookAt(const Vector3& target, const Vector3& up) {

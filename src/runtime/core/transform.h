@@ -41,11 +41,11 @@ class Transform : public Component {
   Vector3 localPosition() const { return ReadLocalPosition(); }
   void set_localPosition(const Vector3& p) { WriteLocalPosition(p); }
   Quaternion localRotation() const { return local_rotation_; }
-  void set_localRotation(const Quaternion& q) { local_rotation_ = q.normalized(); }
+  void set_localRotation(const Quaternion& q);
   Vector3 localEulerAngles() const { return local_rotation_.eulerAngles(); }
-  void set_localEulerAngles(const Vector3& e) { local_rotation_ = Quaternion::Euler(e); }
+  void set_localEulerAngles(const Vector3& e);
   Vector3 localScale() const { return local_scale_; }
-  void set_localScale(const Vector3& s) { local_scale_ = s; }
+  void set_localScale(const Vector3& s);
 
   Vector3 position() const;
   void set_position(const Vector3& p);
@@ -78,7 +78,10 @@ class Transform : public Component {
   // A subclass that places itself from values of its own (the rect
   // transform's anchored position) answers and takes the local position here.
   virtual Vector3 ReadLocalPosition() const { return local_position_; }
-  virtual void WriteLocalPosition(const Vector3& p) { local_position_ = p; }
+  virtual void WriteLocalPosition(const Vector3& p);
+  // Tells the world that this placement changed (see
+  // World::placement_version); every write that changes a value calls it.
+  void Moved() const;
   // Copies the local placement; the copy has no parent and no children.
   Transform(const Transform& other)
       : Component(other),

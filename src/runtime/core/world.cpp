@@ -44,7 +44,16 @@ std::vector<Handle<Component>> Snapshot(const GameObject* go) {
 }
 }  // namespace
 
-World::World() : random_(5489u), previous_(g_current) {
+namespace {
+// Each world's placement numbers start in a range of their own, so a cache
+// built in one world never matches a later world at the same address.
+std::uint64_t FreshPlacementRange() {
+  static std::uint64_t worlds = 0;
+  return ++worlds << 40;
+}
+}  // namespace
+
+World::World() : random_(5489u), previous_(g_current), placement_version_(FreshPlacementRange()) {
   g_current = this;
   layer_names_[0] = "Default";
   layer_names_[1] = "TransparentFX";
@@ -69,6 +78,7 @@ World* World::current() { return g_current; }
 // --- objects ---
 
 GameObject* World::NewGameObject(std::string name) {
+  TouchPlacement();
   std::unique_ptr<GameObject> go(new GameObject(this, std::move(name)));
   std::unique_ptr<Transform> t(new Transform());
   t->game_object_ = go.get();
@@ -99,6 +109,7 @@ std::vector<GameObject*> World::root_objects() const {
 }
 
 void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
+  TouchPlacement();
   Component* raw = c.get();
   raw->game_object_ = go;
   go->components_.push_back(std::move(c));
@@ -156,6 +167,7 @@ void World::CompactPhases() {
 void World::BecomeLive(Behaviour* b) {
   if (b->live_) return;
   b->live_ = true;
+  TouchPlacement();
   Call(b, "OnEnable", [&] { b->OnEnable(); });
   if (b->live_ && b->started_) AddToPhases(b);
   if (b->live_ && !b->started_ && !b->start_queued_) {
@@ -167,6 +179,7 @@ void World::BecomeLive(Behaviour* b) {
 void World::StopBeingLive(Behaviour* b) {
   if (!b->live_) return;
   b->live_ = false;
+  TouchPlacement();
   RemoveFromPhases(b);
   Call(b, "OnDisable", [&] { b->OnDisable(); });
 }
@@ -191,6 +204,7 @@ void World::DeactivateComponents(GameObject* go) {
 }
 
 void World::RefreshActive(GameObject* root) {
+  TouchPlacement();
   std::vector<Handle<GameObject>> on, off;
   auto walk = [&](auto& self, GameObject* go, bool parent_active) -> void {
     bool now = go->active_self_ && parent_active && !go->destroying_;
@@ -210,6 +224,7 @@ void World::RefreshActive(GameObject* root) {
 
 void World::SetEnabled(Behaviour* b, bool on) {
   if (b->enabled_ == on) return;
+  TouchPlacement();
   b->enabled_ = on;
   if (!b->awake_ || b->destroyed_ || !b->gameObject()) return;
   if (on && b->gameObject()->active_in_hierarchy_)
@@ -242,6 +257,7 @@ void World::DestroyNow(Object* obj) {
 void World::DestroyComponentNow(Component* c) {
   GameObject* go = c->gameObject();
   if (!go || !c->slot()->object) return;
+  TouchPlacement();
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     if (b->destroyed_) return;
     StopBeingLive(b);
@@ -264,6 +280,7 @@ void World::EndBehaviour(Behaviour* b) {
 
 void World::DestroyTreeNow(GameObject* root) {
   if (root->destroying_) return;
+  TouchPlacement();
   std::vector<GameObject*> tree;
   CollectTree(root, tree);
   for (GameObject* go : tree) go->destroying_ = true;

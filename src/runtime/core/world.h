@@ -103,6 +103,14 @@ class World {
   std::vector<GameObject*> objects() const;
   std::vector<GameObject*> root_objects() const;
   std::size_t object_count() const { return live_objects_; }
+  // A number that moves on with every change that can move, show, hide or
+  // reorder something in the scene: a transform's placement, parent or
+  // sibling order; an object made, activated or destroyed; a component
+  // added, enabled, woken or removed. Caches of what follows from placement
+  // (the toolkit's hit boxes) keep the number they were built at and build
+  // again once it has moved. No two worlds share a number.
+  std::uint64_t placement_version() const { return placement_version_; }
+  void TouchPlacement() { ++placement_version_; }
 
   std::mt19937& random() { return random_; }
   std::array<std::string, 32>& layer_names() { return layer_names_; }
@@ -215,6 +223,7 @@ class World {
   std::mt19937 random_;
   std::array<std::string, 32> layer_names_;
   World* previous_;
+  std::uint64_t placement_version_;
 };
 
 // Engine time of the current world.
