@@ -116,22 +116,45 @@ std::vector<Canvas*> Canvas::AllInDrawOrder() {
 
 namespace {
 
-void Collect(const Canvas* owner, Transform* t, std::vector<Graphic*>& out) {
+// Adds the graphics under `t` that `owner` draws; notes every enabled nested
+// canvas met (in `nested`, when given) with its overrideSorting.
+void Collect(const Canvas* owner, Transform* t, std::vector<Graphic*>& out,
+             std::vector<std::pair<const Canvas*, bool>>* nested) {
   GameObject* go = t->gameObject();
   if (!go->activeInHierarchy()) return;
   auto* c = go->GetComponent<Canvas>();
-  if (c && c != owner && c->enabled() && c->sortingCanvas() == c) return;  // draws on its own
-  for (Graphic* g : go->GetComponents<Graphic>())
-    if (g->isActiveAndEnabled()) out.push_back(g);
-  for (Transform* child : t->children()) Collect(owner, child, out);
+  if (c && c != owner && c->enabled()) {
+    if (nested) nested->emplace_back(c, c->overrideSorting);
+    if (c->sortingCanvas() == c) return;  // draws on its own
+  }
+  for (auto& component : go->components())
+    if (auto* g = dynamic_cast<Graphic*>(component.get()); g && g->isActiveAndEnabled()) out.push_back(g);
+  for (Transform* child : t->children()) Collect(owner, child, out, nested);
 }
+
+std::uint64_t g_draw_list_stamps = 0;
 
 }  // namespace
 
 std::vector<Graphic*> Canvas::DrawnGraphics() const {
   std::vector<Graphic*> out;
-  if (transform()) Collect(this, transform(), out);
+  if (transform()) Collect(this, transform(), out, nullptr);
   return out;
+}
+
+const std::vector<Graphic*>& Canvas::CachedDrawnGraphics() const {
+  const World* w = gameObject() ? gameObject()->world() : nullptr;
+  bool fresh = w && drawn_.stamp != 0 && drawn_.world == w && drawn_.version == w->placement_version();
+  for (std::size_t i = 0; fresh && i < drawn_.nested.size(); ++i)
+    fresh = drawn_.nested[i].first->overrideSorting == drawn_.nested[i].second;
+  if (fresh) return drawn_.graphics;
+  drawn_.graphics.clear();
+  drawn_.nested.clear();
+  if (transform()) Collect(this, transform(), drawn_.graphics, &drawn_.nested);
+  drawn_.world = w;
+  drawn_.version = w ? w->placement_version() : 0;
+  drawn_.stamp = ++g_draw_list_stamps;
+  return drawn_.graphics;
 }
 
 float CanvasScaler::ScaleFactorFor(Vector2 screen) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace hestrel {
 class Camera;
 class Graphic;
 class RectTransform;
+class World;
 
 // Sorting layers, drawn in the order they were added; "Default" is first
 // and a name never added sorts as it does.
@@ -68,6 +70,13 @@ class Canvas : public Behaviour {
   // The graphics this canvas draws (not those of nested canvases that
   // override the sorting), depth first in hierarchy order.
   std::vector<Graphic*> DrawnGraphics() const;
+  // The same list, kept between calls and collected again only after the
+  // scene's placement (World::placement_version) or a nested canvas's
+  // overrideSorting changed. Good until the next change to the scene.
+  const std::vector<Graphic*>& CachedDrawnGraphics() const;
+  // Tells collections of the list apart: a new number each time the cached
+  // list is collected again, unique over every canvas.
+  std::uint64_t drawnGraphicsStamp() const { return drawn_.stamp; }
 
  protected:
   void Awake() override { UpdateScreenRect(); }
@@ -75,7 +84,21 @@ class Canvas : public Behaviour {
   void LateUpdate() override { UpdateScreenRect(); }
 
  private:
+  // The cached draw list; a copied canvas starts without one.
+  struct DrawList {
+    std::vector<Graphic*> graphics;
+    // Nested canvases met while collecting, with their overrideSorting then.
+    std::vector<std::pair<const Canvas*, bool>> nested;
+    const World* world = nullptr;
+    std::uint64_t version = 0;
+    std::uint64_t stamp = 0;
+    DrawList() = default;
+    DrawList(const DrawList&) {}
+    DrawList& operator=(const DrawList&) { return *this; }
+  };
+
   float scale_factor_ = 1;
+  mutable DrawList drawn_;
 };
 
 // Fades and blocks the interface elements below it.

@@ -1,6 +1,8 @@
 #include "runtime/toolkit/event_system.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "runtime/core/game_object.h"
 #include "runtime/core/input.h"
@@ -125,15 +127,54 @@ bool GroupsLetThrough(const Transform* t) {
 
 }  // namespace
 
+void GraphicRaycaster::RefreshBoxes(const Canvas& canvas, const Camera* camera) const {
+  const auto& graphics = canvas.CachedDrawnGraphics();
+  if (boxes_.stamp == canvas.drawnGraphicsStamp() && boxes_.camera == camera) return;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  boxes_.graphics = graphics;
+  boxes_.boxes.clear();
+  for (Graphic* g : graphics) {
+    Box box{-kInf, -kInf, kInf, kInf};
+    const RectTransform* rt = g->rectTransform();
+    if (!rt) {
+      box = {kInf, kInf, -kInf, -kInf};  // never hit
+    } else if (!camera) {
+      // The full test's division fast path: local = (screen - t) / s on each axis.
+      Matrix4x4 m = rt->localToWorldMatrix();
+      if (m(1, 0) == 0 && m(0, 1) == 0 && m(2, 0) == 0 && m(2, 1) == 0 && m(0, 0) != 0 && m(1, 1) != 0) {
+        Rect r = rt->rect();
+        auto span = [](float t, float s, float lo, float hi, float& outLo, float& outHi) {
+          float a = t + s * lo, b = t + s * hi;
+          float slack = 1e-4f * (std::fabs(a) + std::fabs(b)) + 1e-3f;
+          outLo = std::min(a, b) - slack;
+          outHi = std::max(a, b) + slack;
+        };
+        span(m(0, 3), m(0, 0), r.xMin(), r.xMax(), box.xMin, box.xMax);
+        span(m(1, 3), m(1, 1), r.yMin(), r.yMax(), box.yMin, box.yMax);
+      }
+    }
+    boxes_.boxes.push_back(box);
+  }
+  boxes_.stamp = canvas.drawnGraphicsStamp();
+  boxes_.camera = camera;
+}
+
 void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const {
   auto* canvas = GetComponent<Canvas>();
   if (!canvas || !canvas->isActiveAndEnabled()) return;
   const Canvas* sorting = canvas->sortingCanvas();
   Camera* cam = eventCamera();
-  auto graphics = canvas->DrawnGraphics();
-  for (std::size_t i = 0; i < graphics.size(); ++i) {
-    Graphic* g = graphics[i];
-    if (!g->raycastTarget || !g->rectTransform()) continue;
+  RefreshBoxes(*canvas, cam);
+  const int layer = SortingLayer::GetLayerValueFromName(sorting->sortingLayerName);
+  const float px = data.position.x, py = data.position.y;
+  // Indexed, not iterated: a raycast filter may cast again and refill the boxes.
+  for (std::size_t i = 0; i < boxes_.boxes.size(); ++i) {
+    const Box& box = boxes_.boxes[i];
+    // Written so that a NaN bound lets the point through to the full test.
+    if (px < box.xMin || px > box.xMax || py < box.yMin || py > box.yMax) continue;
+    Graphic* g = boxes_.graphics[i];
+    // (A filter called earlier in this loop may have switched it off.)
+    if (!g->isActiveAndEnabled() || !g->raycastTarget || !g->rectTransform()) continue;
     if (!g->Raycast(data.position, cam) || !GroupsLetThrough(g->transform())) continue;
     if (ignoreReversedGraphics) {
       Vector3 facing = g->transform()->rotation() * Vector3::forward();
@@ -143,7 +184,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     RaycastResult r;
     r.gameObject = g->gameObject();
     r.graphic = g;
-    r.sortingLayer = SortingLayer::GetLayerValueFromName(sorting->sortingLayerName);
+    r.sortingLayer = layer;
     r.sortingOrder = sorting->sortingOrder;
     r.depth = static_cast<int>(i);
     r.distance = cam ? Vector3::Distance(cam->transform()->position(), g->transform()->position()) : 0;
@@ -172,9 +213,16 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
   results.clear();
   World* w = World::current();
   if (!w) return;
-  for (GameObject* go : w->objects())
-    for (GraphicRaycaster* r : go->GetComponents<GraphicRaycaster>())
-      if (r->isActiveAndEnabled()) r->Raycast(data, results);
+  if (raycasters_world_ != w || raycasters_version_ != w->placement_version()) {
+    raycasters_.clear();
+    for (GameObject* go : w->objects())
+      for (auto& c : go->components())
+        if (auto* r = dynamic_cast<GraphicRaycaster*>(c.get())) raycasters_.emplace_back(r);
+    raycasters_world_ = w;
+    raycasters_version_ = w->placement_version();
+  }
+  for (std::size_t i = 0; i < raycasters_.size(); ++i)
+    if (GraphicRaycaster* r = raycasters_[i].get(); r && r->isActiveAndEnabled()) r->Raycast(data, results);
   std::stable_sort(results.begin(), results.end(), [](const RaycastResult& a, const RaycastResult& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
@@ -192,9 +240,8 @@ void EventSystem::Process() {
   d.delta = have_position_ ? now - d.position : Vector2();
   d.position = now;
   have_position_ = true;
-  std::vector<RaycastResult> hits;
-  RaycastAll(d, hits);
-  d.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+  RaycastAll(d, hits_);
+  d.pointerCurrentRaycast = hits_.empty() ? RaycastResult{} : hits_.front();
   GameObject* current = d.pointerCurrentRaycast.gameObject.get();
   if (Input::GetMouseButtonDown(0)) ProcessPress(d, current);
   ProcessMove(d, current);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 namespace hestrel {
 
 class Camera;
+class Canvas;
 class Graphic;
+class World;
 
 // What a ray cast hit, nearest first when sorted.
 struct RaycastResult {
@@ -88,6 +91,12 @@ GameObject* ExecuteHierarchy(GameObject* root, PointerEventData& data, Kind kind
 // marked as a raycast target whose rectangle holds the point (and whose
 // raycast filters accept it), not under a canvas group that blocks no
 // raycasts.
+//
+// Over the screen (no event camera), a graphic whose rectangle is not turned
+// is first tested against its screen box, kept from one ray cast to the next
+// until the scene's placement changes; the full test runs only for the few
+// boxes that hold the point, and for every graphic that is turned or seen
+// through a camera.
 class GraphicRaycaster : public Behaviour {
  public:
   std::string TypeName() const override { return "GraphicRaycaster"; }
@@ -95,6 +104,26 @@ class GraphicRaycaster : public Behaviour {
   bool ignoreReversedGraphics = true;
   Camera* eventCamera() const;
   void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+
+ private:
+  // Screen boxes of the canvas's drawn graphics, in draw order: a box a hit
+  // must fall in (a little wider than the rectangle, for rounding), empty
+  // for a graphic without a rect transform, unbounded where only the full
+  // test can tell. A copy starts without them.
+  struct Box {
+    float xMin, yMin, xMax, yMax;
+  };
+  struct Boxes {
+    std::vector<Box> boxes;
+    std::vector<Graphic*> graphics;
+    std::uint64_t stamp = 0;  // of the canvas's draw list they were made from
+    const Camera* camera = nullptr;
+    Boxes() = default;
+    Boxes(const Boxes&) {}
+    Boxes& operator=(const Boxes&) { return *this; }
+  };
+  void RefreshBoxes(const Canvas& canvas, const Camera* camera) const;
+  mutable Boxes boxes_;
 };
 
 // The current event system: ray casts over every raycaster and, each
@@ -134,6 +163,11 @@ class EventSystem : public Behaviour {
   PointerEventData pointer_;
   Handle<GameObject> selected_;
   bool have_position_ = false;
+  std::vector<RaycastResult> hits_;
+  // The world's raycasters in object order, kept until the scene's placement changes.
+  mutable std::vector<Handle<GraphicRaycaster>> raycasters_;
+  mutable const World* raycasters_world_ = nullptr;
+  mutable std::uint64_t raycasters_version_ = 0;
 };
 
 }  // namespace hestrel

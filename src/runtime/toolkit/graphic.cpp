@@ -18,12 +18,29 @@ Graphic::Graphic(const Graphic& other)
       material(other.material),
       canvas_color_(other.canvas_color_) {}
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const {
+  Transform* t = transform();
+  if (!t) return nullptr;
+  if (t != lookups_.transform || t->instance_id() != lookups_.transform_id) {
+    lookups_.transform = t;
+    lookups_.transform_id = t->instance_id();
+    lookups_.rect = dynamic_cast<RectTransform*>(t);
+  }
+  return lookups_.rect;
+}
 
 Canvas* Graphic::canvas() const {
-  for (Transform* t = transform(); t; t = t->parent())
-    if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) return c;
-  return nullptr;
+  // Kept while nothing in the world moved, was added, enabled or removed.
+  const GameObject* go = gameObject();
+  const World* w = go ? go->world() : nullptr;
+  if (w && w == lookups_.world && w->placement_version() == lookups_.version) return lookups_.canvas;
+  Canvas* found = nullptr;
+  for (Transform* t = transform(); t && !found; t = t->parent())
+    if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) found = c;
+  lookups_.world = w;
+  lookups_.version = w ? w->placement_version() : 0;
+  lookups_.canvas = found;
+  return found;
 }
 
 float Graphic::inheritedAlpha() const {
@@ -92,8 +109,10 @@ void Graphic::Rebuild() {
   vh.Clear();
   OnPopulateMesh(vh);
   if (GameObject* go = gameObject())
-    for (auto& c : go->components())
+    for (auto& c : go->components()) {
+      if (c.get() == go->transform()) continue;  // never an effect
       if (auto* effect = dynamic_cast<BaseMeshEffect*>(c.get()); effect && effect->IsActive()) effect->ModifyMesh(vh);
+    }
   mesh_ = std::move(vh.mutableMesh());
   vertices_dirty_ = false;
   material_dirty_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ class Canvas;
 class Material;
 class RectTransform;
 class Texture2D;
+class Transform;
+class World;
 
 // Base of every drawn interface element. It keeps its colour, builds its mesh
 // (through OnPopulateMesh, then the mesh effects on its object) when it is
@@ -116,7 +119,19 @@ class Graphic : public Behaviour {
     Callbacks& operator=(const Callbacks&) { return *this; }
   };
 
+  // What rectTransform() and canvas() found last, and for what: the
+  // transform (by address and id) and the world's placement version.
+  struct Lookups {
+    const Transform* transform = nullptr;
+    std::int64_t transform_id = 0;
+    RectTransform* rect = nullptr;
+    const World* world = nullptr;
+    std::uint64_t version = 0;
+    Canvas* canvas = nullptr;
+  };
+
   Color canvas_color_ = Color::white();
+  mutable Lookups lookups_;
   CrossFade fade_;
   bool vertices_dirty_ = true;
   bool material_dirty_ = true;

@@ -35,25 +35,25 @@ Vector3 RectTransform::ReadLocalPosition() const {
 }
 
 void RectTransform::WriteLocalPosition(const Vector3& p) {
-  anchored_position_ = Vector2(p.x, p.y) - AnchorReference();
+  Put(anchored_position_, Vector2(p.x, p.y) - AnchorReference());
   Transform::WriteLocalPosition({0, 0, p.z});
 }
 
 void RectTransform::set_anchoredPosition3D(const Vector3& v) {
-  anchored_position_ = {v.x, v.y};
+  Put(anchored_position_, {v.x, v.y});
   Transform::WriteLocalPosition({0, 0, v.z});
 }
 
 void RectTransform::set_offsetMin(Vector2 v) {
   Vector2 offset = v - offsetMin();
-  size_delta_ -= offset;
-  anchored_position_ += Vector2::Scale(offset, Vector2::one() - pivot_);
+  Put(size_delta_, size_delta_ - offset);
+  Put(anchored_position_, anchored_position_ + Vector2::Scale(offset, Vector2::one() - pivot_));
 }
 
 void RectTransform::set_offsetMax(Vector2 v) {
   Vector2 offset = v - offsetMax();
-  size_delta_ += offset;
-  anchored_position_ += Vector2::Scale(offset, pivot_);
+  Put(size_delta_, size_delta_ + offset);
+  Put(anchored_position_, anchored_position_ + Vector2::Scale(offset, pivot_));
 }
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
@@ -70,11 +70,13 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  Moved();
   Vector2 parentSize = parentRect().size();
   At(size_delta_, axis) = size - At(parentSize, axis) * (At(anchor_max_, axis) - At(anchor_min_, axis));
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+  Moved();
   Axis axis = (edge == Edge::Top || edge == Edge::Bottom) ? Axis::Vertical : Axis::Horizontal;
   bool fromEnd = edge == Edge::Top || edge == Edge::Right;
   float anchor = fromEnd ? 1.0f : 0.0f;

@@ -33,17 +33,17 @@ class RectTransform : public Transform {
   std::unique_ptr<Component> Clone() const override { return CloneOf(*this); }
 
   Vector2 anchorMin() const { return anchor_min_; }
-  void set_anchorMin(Vector2 v) { anchor_min_ = v; }
+  void set_anchorMin(Vector2 v) { Put(anchor_min_, v); }
   Vector2 anchorMax() const { return anchor_max_; }
-  void set_anchorMax(Vector2 v) { anchor_max_ = v; }
+  void set_anchorMax(Vector2 v) { Put(anchor_max_, v); }
   Vector2 anchoredPosition() const { return anchored_position_; }
-  void set_anchoredPosition(Vector2 v) { anchored_position_ = v; }
+  void set_anchoredPosition(Vector2 v) { Put(anchored_position_, v); }
   Vector3 anchoredPosition3D() const { return {anchored_position_.x, anchored_position_.y, localPosition().z}; }
   void set_anchoredPosition3D(const Vector3& v);
   Vector2 sizeDelta() const { return size_delta_; }
-  void set_sizeDelta(Vector2 v) { size_delta_ = v; }
+  void set_sizeDelta(Vector2 v) { Put(size_delta_, v); }
   Vector2 pivot() const { return pivot_; }
-  void set_pivot(Vector2 v) { pivot_ = v; }
+  void set_pivot(Vector2 v) { Put(pivot_, v); }
 
   // The lower-left and upper-right corners' distances from their anchors.
   Vector2 offsetMin() const { return anchored_position_ - Vector2::Scale(size_delta_, pivot_); }
@@ -75,6 +75,12 @@ class RectTransform : public Transform {
   // Where the anchors put the pivot when the anchored position is zero, in
   // the parent's local space.
   Vector2 AnchorReference() const;
+  // Writes one of the values above, telling the world when it changed.
+  void Put(Vector2& field, Vector2 v) {
+    if (field.x == v.x && field.y == v.y) return;
+    field = v;
+    Moved();
+  }
 
   Vector2 anchor_min_{0.5f, 0.5f};
   Vector2 anchor_max_{0.5f, 0.5f};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,85 @@ TEST_F(EventSystemTest, RaycastAllOrdersHitsNearestFirstAndHonoursFilters) {
 
   high->sortingOrder = -1;
   EXPECT_EQ(HitsAt({10, 10}), (std::vector<std::string>{"back", "overlay"}));
+}
+
+// The raycaster keeps its graphics' screen boxes between casts; every kind of
+// change between two casts must show in the second.
+TEST_F(EventSystemTest, RayCastsSeeEveryChangeMadeSinceTheLastCast) {
+  struct Scene {
+    Canvas* canvas;
+    RectTransform* inner;  // 100 x 100, centred at (50, 50)
+    Graphic* g;            // 10 x 10, centred at (20, 20), under inner
+    test::FrameDriver* frames;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> prepare;  // before the first cast
+    std::function<void(Scene&)> change;   // between the two casts
+    Vector2 at;
+    std::vector<std::string> want;
+  };
+  auto none = [](Scene&) {};
+  auto box = [&](const char* name, Transform* parent, Vector2 at, Vector2 size) {
+    return Box(name, parent, at, size);
+  };
+  const std::vector<std::string> nothing;
+  const std::vector<std::string> g{"g"};
+  Case cases[] = {
+      {"moved", none, [](Scene& s) { s.g->rectTransform()->set_anchoredPosition({70, 70}); }, {70, 70}, g},
+      {"moved away", none, [](Scene& s) { s.g->rectTransform()->set_anchoredPosition({70, 70}); }, {20, 20}, nothing},
+      {"resized", none, [](Scene& s) { s.g->rectTransform()->set_sizeDelta({60, 60}); }, {45, 45}, g},
+      {"offsets", none, [](Scene& s) { s.g->rectTransform()->set_offsetMax({40, 40}); }, {35, 35}, g},
+      {"pivot", none, [](Scene& s) { s.g->rectTransform()->set_pivot({0, 0}); }, {28, 28}, g},
+      {"anchors", none, [](Scene& s) { s.g->rectTransform()->set_anchorMin({0.5f, 0}); s.g->rectTransform()->set_anchorMax({0.5f, 0}); }, {70, 20}, g},
+      {"local position", none, [](Scene& s) { s.g->transform()->set_localPosition({10, 10, 0}); }, {60, 60}, g},
+      {"parent moved", none, [](Scene& s) { s.inner->set_anchoredPosition({150, 50}); }, {120, 20}, g},
+      {"parent scaled", none, [](Scene& s) { s.inner->set_localScale({0.5f, 0.5f, 1}); }, {35, 35}, g},
+      {"turned", none, [](Scene& s) { s.g->transform()->set_localEulerAngles({0, 0, 45}); }, {27, 20}, g},
+      {"turned away", none, [](Scene& s) { s.g->transform()->set_localEulerAngles({0, 0, 45}); }, {24.5f, 24.5f}, nothing},
+      {"reparented", [&](Scene& s) { test::CornerRect("other", s.canvas->transform(), {150, 50}, {100, 100}); },
+       [](Scene& s) { s.g->transform()->SetParent(s.canvas->transform()->Find("other"), false); }, {120, 20}, g},
+      {"inactive", none, [](Scene& s) { s.g->gameObject()->SetActive(false); }, {20, 20}, nothing},
+      {"parent inactive", none, [](Scene& s) { s.inner->gameObject()->SetActive(false); }, {20, 20}, nothing},
+      {"disabled", none, [](Scene& s) { s.g->set_enabled(false); }, {20, 20}, nothing},
+      {"destroyed", none, [](Scene& s) { DestroyImmediate(s.g->gameObject()); }, {20, 20}, nothing},
+      {"no raycast target", none, [](Scene& s) { s.g->raycastTarget = false; }, {20, 20}, nothing},
+      {"a new graphic on top", none, [&](Scene& s) { box("h", s.inner, {20, 20}, {10, 10}); }, {20, 20}, {"h", "g"}},
+      {"a copy", none, [](Scene& s) { Instantiate(s.g->gameObject(), s.inner); }, {20, 20}, {"g(Clone)", "g"}},
+      {"sibling order", [&](Scene& s) { box("h", s.inner, {20, 20}, {10, 10}); },
+       [](Scene& s) { s.inner->Find("h")->SetAsFirstSibling(); }, {20, 20}, {"g", "h"}},
+      {"group stops blocking", [](Scene& s) { s.inner->gameObject()->AddComponent<CanvasGroup>(); },
+       [](Scene& s) { s.inner->gameObject()->GetComponent<CanvasGroup>()->blocksRaycasts = false; }, {20, 20}, nothing},
+      // A nested canvas that starts sorting on its own takes its graphics
+      // along; it has no raycaster, so nothing is hit any more.
+      {"nested canvas overrides sorting", [](Scene& s) { s.inner->gameObject()->AddComponent<Canvas>(); },
+       [](Scene& s) { s.inner->gameObject()->GetComponent<Canvas>()->overrideSorting = true; }, {20, 20}, nothing},
+      {"screen resized", [&](Scene& s) {
+         RectTransform* corner = box("corner", s.canvas->transform(), {-10, -10}, {10, 10})->rectTransform();
+         corner->set_anchorMin({1, 1});
+         corner->set_anchorMax({1, 1});
+       },
+       [](Scene& s) {
+         Screen::SetSize(300, 100);
+         s.frames->Frame();
+       },
+       {290, 90}, {"corner"}},
+      {"canvas scale", none, [](Scene& s) { s.canvas->set_scaleFactor(2); }, {40, 40}, g},
+  };
+  for (const auto& c : cases) {
+    Screen::SetSize(200, 100);
+    World w;
+    test::FrameDriver f(w);
+    es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    Scene s{MakeCanvas("canvas", 0), nullptr, nullptr, &f};
+    s.inner = test::CornerRect("inner", s.canvas->transform(), {50, 50}, {100, 100});
+    s.g = Box("g", s.inner, {20, 20}, {10, 10});
+    c.prepare(s);
+    f.Frame();
+    HitsAt(c.at);  // fills the boxes
+    c.change(s);
+    EXPECT_EQ(HitsAt(c.at), c.want) << c.name;
+  }
 }
 
 TEST_F(EventSystemTest, AClickAndADragSendTheirEventsInOrder) {

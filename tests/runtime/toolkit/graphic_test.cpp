@@ -110,6 +110,35 @@ TEST_F(GraphicTest, TheMeshRebuildsOnlyWhenDirtyOrWhenColourOrRectChanged) {
   EXPECT_EQ(g->rebuildCount(), built + 3);
 }
 
+// canvas() and rectTransform() keep what they found until something in the
+// world changes; each change below must show at once.
+TEST_F(GraphicTest, ItsCanvasAndRectTransformFollowTheHierarchy) {
+  auto* g = GameObject::Create("g")->AddComponent<Graphic>();
+  EXPECT_EQ(g->rectTransform(), nullptr);
+  EXPECT_EQ(g->canvas(), nullptr);
+  auto* rt = g->gameObject()->AddComponent<RectTransform>();
+  EXPECT_EQ(g->rectTransform(), rt);
+
+  auto* outer = GameObject::Create("outer")->AddComponent<Canvas>();
+  EXPECT_EQ(g->canvas(), nullptr);
+  g->transform()->SetParent(outer->transform(), false);
+  EXPECT_EQ(g->canvas(), outer);
+  auto* middle = GameObject::Create("middle");
+  middle->transform()->SetParent(outer->transform(), false);
+  g->transform()->SetParent(middle->transform(), false);
+  EXPECT_EQ(g->canvas(), outer);
+  auto* inner = middle->AddComponent<Canvas>();
+  EXPECT_EQ(g->canvas(), inner);
+  inner->set_enabled(false);
+  EXPECT_EQ(g->canvas(), outer);
+  inner->set_enabled(true);
+  EXPECT_EQ(g->canvas(), inner);
+  DestroyImmediate(inner);
+  EXPECT_EQ(g->canvas(), outer);
+  outer->set_enabled(false);
+  EXPECT_EQ(g->canvas(), nullptr);
+}
+
 TEST_F(GraphicTest, ImagesMapTheSpriteAndFillAFraction) {
   auto texture = std::make_shared<Texture2D>(200, 100);
   auto sprite = Sprite::Create(texture, Rect(50, 0, 100, 50), {0.5f, 0.5f});
