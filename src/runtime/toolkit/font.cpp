@@ -47,8 +47,14 @@ void Font::RequestCharactersInTexture(std::string_view characters, int size, Fon
 
 const CharacterInfo& Font::Glyph(char32_t c, int size, FontStyle style) {
   size = SizeOr(size);
+  const bool ascii = c < ascii_.glyphs.size();
+  if (ascii && size == ascii_.size && style == ascii_.style && ascii_.glyphs[c]) return *ascii_.glyphs[c];
   auto [it, fresh] = glyphs_.try_emplace(Key(c, size, style));
   Slot& slot = it->second;
+  if (ascii) {
+    if (size != ascii_.size || style != ascii_.style) ascii_ = {size, style, {}};
+    ascii_.glyphs[c] = &slot.info;
+  }
   if (!fresh) return slot.info;
   GlyphBitmap bitmap;
   CharacterInfo info;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,15 @@ class Font : public Object {
 
   std::string font_name_;
   std::unordered_map<std::uint64_t, Slot> glyphs_;
+  // The ASCII glyphs already requested at the last size and style asked for,
+  // by character: a label's text mostly asks for those. They point into
+  // `glyphs_`, whose entries never move.
+  struct AsciiPage {
+    int size = 0;
+    FontStyle style = FontStyle::Normal;
+    std::array<const CharacterInfo*, 128> glyphs{};
+  };
+  AsciiPage ascii_;
   std::shared_ptr<Texture2D> texture_;
   int pen_x_ = 0, pen_y_ = 0, shelf_height_ = 0;
   int rebuilds_ = 0;

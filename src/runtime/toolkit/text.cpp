@@ -113,11 +113,10 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
   generator_.Populate(text_, GetGenerationSettings(size));
   disableFontTextureRebuiltCallback = suppressed;
   // The generator's quads go in as they are: (0, 1, 2) and (2, 3, 0) each.
-  const auto& v = generator_.verts();
   UIMesh& mesh = vh.mutableMesh();
   auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-  std::size_t quads = v.size() / 4;
-  mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(quads * 4));
+  std::size_t quads = generator_.quads().size();
+  generator_.AppendVerts(mesh.vertices);
   std::size_t at = mesh.indices.size();
   mesh.indices.resize(at + quads * 6);
   std::uint32_t* idx = mesh.indices.data() + at;

@@ -68,8 +68,10 @@ void TextGenerator::Parse(std::string_view text, const TextGenerationSettings& s
   std::u32string& cps = cps_;
   cps.clear();
   unicode::DecodeUtf8(text, [&](char32_t c) { cps += c; });
-  std::vector<Color32> colors{s.color};
-  std::vector<int> sizes{s.fontSize};
+  std::vector<Color32>& colors = colors_;
+  std::vector<int>& sizes = sizes_;
+  colors.assign(1, s.color);
+  sizes.assign(1, s.fontSize);
   int bold = 0, italic = 0;
   int baseStyle = static_cast<int>(s.fontStyle);
   for (std::size_t i = 0; i < cps.size(); ++i) {
@@ -115,8 +117,34 @@ void TextGenerator::Parse(std::string_view text, const TextGenerationSettings& s
   }
 }
 
+const std::vector<UIVertex>& TextGenerator::verts() const {
+  if (!verts_written_) {
+    verts_.clear();
+    AppendVerts(verts_);
+    verts_written_ = true;
+  }
+  return verts_;
+}
+
+void TextGenerator::AppendVerts(std::vector<UIVertex>& out) const {
+  out.reserve(out.size() + quads_.size() * 4);
+  // Each vertex is made in its place, once: the position, colour and uv
+  // from the quad, the rest as a default vertex has them.
+  const UIVertex d{};
+  for (const GlyphQuad& q : quads_) {
+    auto put = [&](float x, float y, Vector2 uv) {
+      out.emplace_back(Vector3(x, y, 0), d.normal, d.tangent, q.color, Vector4(uv.x, uv.y, 0, 0), d.uv1, d.uv2, d.uv3);
+    };
+    put(q.left, q.top, q.uvTopLeft);
+    put(q.right, q.top, q.uvTopRight);
+    put(q.right, q.bottom, q.uvBottomRight);
+    put(q.left, q.bottom, q.uvBottomLeft);
+  }
+}
+
 bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings& s) {
-  verts_.clear();
+  quads_.clear();
+  verts_written_ = false;
   characters_.clear();
   lines_.clear();
   visible_count_ = 0;
@@ -132,6 +160,15 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   Parse(text, s);
   const std::size_t n = glyphs_.size();
   auto pixelSize = [&](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
+  // Most texts have one size throughout: its pixel size is worked out once.
+  int lastSize = s.fontSize, lastPixels = pixelSize(s.fontSize);
+  auto pixelSizeOf = [&](int size) {
+    if (size != lastSize) {
+      lastSize = size;
+      lastPixels = pixelSize(size);
+    }
+    return lastPixels;
+  };
 
   // Request everything first: a request may rebuild the atlas and move earlier glyphs.
   // (The infos are read only after all of them are requested.)
@@ -139,7 +176,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   info_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Glyph& g = glyphs_[i];
-    info_[i] = g.c == '\n' || g.c == '\r' ? &kNone : &font.Glyph(g.c == '\t' ? U' ' : g.c, pixelSize(g.size), g.style);
+    info_[i] = g.c == '\n' || g.c == '\r' ? &kNone : &font.Glyph(g.c == '\t' ? U' ' : g.c, pixelSizeOf(g.size), g.style);
   }
   auto infoAt = [&](std::size_t i) -> const CharacterInfo& { return *info_[i]; };
 
@@ -203,7 +240,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   float offY = row == 0 ? 0 : std::floor(row == 1 ? (height - used) / 2.0f : height - used);
   float lineTop = top - offY;
   int widest = 0;
-  verts_.reserve(n * 4);
+  quads_.reserve(n);
   characters_.reserve(n);
   for (const LineRange& line : lines) {
     widest = std::max(widest, line.width);
@@ -216,19 +253,10 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
       const CharacterInfo& ci = infoAt(i);
       characters_.push_back({{pen / scale, baseline / scale}, ci.advance / scale});
       ++visible_count_;
-      if (!IsBlankForText(g.c)) {
-        auto emit = [&](float x, float y, Vector2 uv) {
-          UIVertex v;
-          v.position = {x / scale, y / scale, 0};
-          v.color = g.color;
-          v.uv0 = {uv.x, uv.y, 0, 0};
-          verts_.push_back(v);
-        };
-        emit(pen + ci.minX, baseline + ci.maxY, ci.uvTopLeft);
-        emit(pen + ci.maxX, baseline + ci.maxY, ci.uvTopRight);
-        emit(pen + ci.maxX, baseline + ci.minY, ci.uvBottomRight);
-        emit(pen + ci.minX, baseline + ci.minY, ci.uvBottomLeft);
-      }
+      if (!IsBlankForText(g.c))
+        quads_.push_back({(pen + ci.minX) / scale, (pen + ci.maxX) / scale, (baseline + ci.maxY) / scale,
+                          (baseline + ci.minY) / scale, ci.uvTopLeft, ci.uvTopRight, ci.uvBottomRight,
+                          ci.uvBottomLeft, g.color});
       pen += ci.advance;
     }
     lineTop -= line.height;

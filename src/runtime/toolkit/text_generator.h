@@ -54,8 +54,20 @@ class TextGenerator {
   // False (and no output) when the settings have no font.
   bool Populate(std::string_view text, const TextGenerationSettings& settings);
 
-  const std::vector<UIVertex>& verts() const { return verts_; }
-  int vertexCount() const { return static_cast<int>(verts_.size()); }
+  // One drawn glyph: its edges, relative to the pivot in the rectangle's
+  // units, its corners in the font's atlas and its colour.
+  struct GlyphQuad {
+    float left, right, top, bottom;
+    Vector2 uvTopLeft, uvTopRight, uvBottomRight, uvBottomLeft;
+    Color32 color;
+  };
+  const std::vector<GlyphQuad>& quads() const { return quads_; }
+  // The quads as vertices, four a quad: top-left, top-right, bottom-right,
+  // bottom-left (written out on first use after a Populate).
+  const std::vector<UIVertex>& verts() const;
+  int vertexCount() const { return static_cast<int>(quads_.size() * 4); }
+  // Appends those vertices to `out`.
+  void AppendVerts(std::vector<UIVertex>& out) const;
   const std::vector<UICharInfo>& characters() const { return characters_; }
   const std::vector<UILineInfo>& lines() const { return lines_; }
   int lineCount() const { return static_cast<int>(lines_.size()); }
@@ -89,6 +101,8 @@ class TextGenerator {
   };
   // Working buffers, kept between calls so a rebuild allocates nothing.
   std::u32string cps_;
+  std::vector<Color32> colors_;
+  std::vector<int> sizes_;
   std::vector<const CharacterInfo*> info_;
   std::vector<std::pair<std::size_t, std::size_t>> ranges_;
   std::vector<LineRange> kept_;
@@ -96,7 +110,9 @@ class TextGenerator {
   std::vector<Glyph> glyphs_;
   std::u32string visible_;
   std::vector<std::uint32_t> sources_;
-  std::vector<UIVertex> verts_;
+  std::vector<GlyphQuad> quads_;
+  mutable std::vector<UIVertex> verts_;
+  mutable bool verts_written_ = true;
   std::vector<UICharInfo> characters_;
   std::vector<UILineInfo> lines_;
   int visible_count_ = 0;

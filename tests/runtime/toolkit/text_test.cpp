@@ -110,6 +110,38 @@ TEST(Font, AGrownAtlasKeepsEveryGlyphAndTellsItsListeners) {
   EXPECT_FALSE(font.GetCharacterInfo(U'\x01', none, 80));  // never requested, and missing
 }
 
+// Glyph() answers ASCII characters from a small table kept for the last size
+// and style; switching sizes and styles, and growing the atlas, must still
+// give each request its own glyph with its current corners.
+TEST(Font, GlyphsOfEachSizeAndStyleStayApartAndFollowTheAtlas) {
+  FixedFont font;
+  struct Ask {
+    char32_t c;
+    int size;
+    FontStyle style;
+    int advance;
+  } asks[] = {{'A', 10, FontStyle::Normal, 5}, {'A', 20, FontStyle::Normal, 10}, {'A', 10, FontStyle::Normal, 5},
+              {'B', 30, FontStyle::Bold, 15},  {'A', 30, FontStyle::Bold, 15},    {'A', 30, FontStyle::Normal, 15},
+              {'A', 20, FontStyle::Normal, 10}, {0x4E00, 20, FontStyle::Normal, 10}, {'\x01', 20, FontStyle::Normal, 0}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& a : asks) {
+      const CharacterInfo& ci = font.Glyph(a.c, a.size, a.style);
+      EXPECT_EQ(ci.advance, a.advance) << static_cast<int>(a.c) << " at " << a.size;
+      if (a.advance) {
+        EXPECT_EQ(ci.size, a.size);
+      }
+    }
+  const CharacterInfo& a10 = font.Glyph('A', 10, FontStyle::Normal);
+  for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) font.RequestCharacter(c, 80, FontStyle::Normal);
+  ASSERT_GT(font.atlasRebuilds(), 0);
+  CharacterInfo now;
+  ASSERT_TRUE(font.GetCharacterInfo('A', now, 10));
+  const CharacterInfo& again = font.Glyph('A', 10, FontStyle::Normal);
+  EXPECT_EQ(&again, &a10);
+  EXPECT_EQ(again.uvTopLeft, now.uvTopLeft);
+  EXPECT_EQ(again.uvBottomRight, now.uvBottomRight);
+}
+
 // Glyph quads of the fixed font at size 10: advance 5, box x 0..5, y -2..8, lines 10 apart.
 struct LayoutCase {
   const char* name;
