@@ -1,4 +1,4 @@
-// Two figures of the UI toolkit, each a ratio against a plain loop over the
+// Three figures of the UI toolkit, each a ratio against a plain loop over the
 // same data in the same run:
 // - "x_plain" of BM_RebuildTextMeshes: rebuilding the meshes of 1,000 text
 //   labels of 40 characters (layout through the generator, quads into the
@@ -13,7 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,29 +34,59 @@
 namespace {
 
 using namespace hestrel;
-using Clock = std::chrono::steady_clock;
+// Both sides of each ratio are timed in this thread's processor time: on a
+// shared machine the wall clock also counts the time other programs took
+// the processor away, on one side of the ratio or the other at random.
+struct Clock {
+  using time_point = double;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+};
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+// Times the toolkit's side and the plain loop's side in turns, round after
+// round, so that a change in the machine's load falls on both.
+struct Ratio {
+  double toolkit = 0, plain = 0;
+  std::int64_t rounds = 0;
+  template <class Toolkit, class Plain>
+  void Round(Toolkit&& toolkitSide, Plain&& plainSide) {
+    Clock::time_point t0 = Clock::now();
+    toolkitSide();
+    Clock::time_point t1 = Clock::now();
+    plainSide();
+    Clock::time_point t2 = Clock::now();
+    toolkit += t1 - t0;
+    plain += t2 - t1;
+    ++rounds;
+  }
+  // Per round, in microseconds, and the ratio.
+  void Report(benchmark::State& state) const {
+    double n = static_cast<double>(std::max<std::int64_t>(rounds, 1));
+    state.counters["toolkit_us"] = toolkit / n * 1e6;
+    state.counters["plain_us"] = plain / n * 1e6;
+    state.counters["x_plain"] = plain > 0 ? toolkit / plain : 0;
+  }
+};
 
 constexpr int kLabels = 1000;
 constexpr int kChars = 40;
 
-// The plain loop: four vertices for each of the 40 characters of each label.
-double PlainVertexSeconds(std::vector<UIVertex>& out, std::int64_t rounds) {
-  auto start = Clock::now();
-  for (std::int64_t r = 0; r < rounds; ++r) {
-    out.clear();
-    for (int l = 0; l < kLabels; ++l)
-      for (int c = 0; c < kChars * 4; ++c) {
-        UIVertex v;
-        v.position = {static_cast<float>(c), static_cast<float>(l), 0};
-        v.color = Color32(255, 255, 255, 255);
-        v.uv0 = {0.5f, 0.5f, 0, 0};
-        out.push_back(v);
-      }
-    benchmark::DoNotOptimize(out.data());
-  }
-  return Seconds(start) / static_cast<double>(rounds);
+// The plain loop: as many vertices for each label as its mesh has (four for
+// each drawn glyph; spaces draw none).
+void PlainVertices(std::vector<UIVertex>& out, int perLabel) {
+  out.clear();
+  for (int l = 0; l < kLabels; ++l)
+    for (int c = 0; c < perLabel; ++c) {
+      UIVertex v;
+      v.position = {static_cast<float>(c), static_cast<float>(l), 0};
+      v.color = Color32(255, 255, 255, 255);
+      v.uv0 = {0.5f, 0.5f, 0, 0};
+      out.push_back(v);
+    }
+  benchmark::DoNotOptimize(out.data());
 }
 
 void BM_RebuildTextMeshes(benchmark::State& state) {
@@ -73,24 +104,22 @@ void BM_RebuildTextMeshes(benchmark::State& state) {
     t->set_text(text);
     labels.push_back(t);
   }
-  std::int64_t frames = 0;
   std::size_t verts = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
+  auto rebuild = [&] {
     verts = 0;
     for (Text* t : labels) {
       t->SetVerticesDirty();
       verts += t->mesh().vertices.size();
     }
-    ++frames;
-  }
-  double frame = Seconds(start) / static_cast<double>(frames);
+  };
+  rebuild();  // the glyphs in the atlas, the buffers at their size
+  const int perLabel = static_cast<int>(verts / kLabels);
   std::vector<UIVertex> plain;
-  plain.reserve(static_cast<std::size_t>(kLabels) * kChars * 4);
-  double base = PlainVertexSeconds(plain, frames);
+  plain.reserve(verts);
+  Ratio ratio;
+  for (auto _ : state) ratio.Round(rebuild, [&] { PlainVertices(plain, perLabel); });
   state.counters["vertices"] = static_cast<double>(verts);
-  state.counters["plain_us"] = base * 1e6;
-  state.counters["x_plain"] = frame / base;
+  ratio.Report(state);
 }
 BENCHMARK(BM_RebuildTextMeshes)->Unit(benchmark::kMillisecond);
 
@@ -98,24 +127,20 @@ constexpr int kQuads = 500;
 constexpr int kQuadSize = 64;
 
 // The plain loop: blends a texel over each pixel the quads cover.
-double PlainBlendSeconds(Texture2D& target, const Texture2D& tex, const std::vector<Vector2>& at, std::int64_t rounds) {
-  auto start = Clock::now();
+void PlainBlend(Texture2D& target, const Texture2D& tex, const std::vector<Vector2>& at) {
   const int W = target.width();
-  for (std::int64_t r = 0; r < rounds; ++r) {
-    std::uint8_t* out = target.mutablePixels().data();
-    const std::uint8_t* src = tex.pixels().data();
-    for (Vector2 p : at)
-      for (int y = 0; y < kQuadSize; ++y)
-        for (int x = 0; x < kQuadSize; ++x) {
-          std::uint8_t* d = out + (static_cast<std::size_t>(static_cast<int>(p.y) + y) * W + static_cast<int>(p.x) + x) * 4;
-          const std::uint8_t* s = src + (static_cast<std::size_t>(y % tex.height()) * tex.width() + x % tex.width()) * 4;
-          float k = s[3] * (1 / 255.0f), rest = 1 - k;
-          for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(s[c] * k + d[c] * rest + 0.5f);
-          d[3] = 255;
-        }
-    benchmark::DoNotOptimize(out);
-  }
-  return Seconds(start) / static_cast<double>(rounds);
+  std::uint8_t* out = target.mutablePixels().data();
+  const std::uint8_t* src = tex.pixels().data();
+  for (Vector2 p : at)
+    for (int y = 0; y < kQuadSize; ++y)
+      for (int x = 0; x < kQuadSize; ++x) {
+        std::uint8_t* d = out + (static_cast<std::size_t>(static_cast<int>(p.y) + y) * W + static_cast<int>(p.x) + x) * 4;
+        const std::uint8_t* s = src + (static_cast<std::size_t>(y % tex.height()) * tex.width() + x % tex.width()) * 4;
+        float k = s[3] * (1 / 255.0f), rest = 1 - k;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(s[c] * k + d[c] * rest + 0.5f);
+        d[3] = 255;
+      }
+  benchmark::DoNotOptimize(out);
 }
 
 void BM_RenderCanvas(benchmark::State& state) {
@@ -142,17 +167,12 @@ void BM_RenderCanvas(benchmark::State& state) {
     go->AddComponent<RawImage>()->texture = tex;
   }
   world.Step(1.0 / 60);
-  Texture2D target(1280, 720);
-  std::int64_t frames = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
-    SoftwareRenderer::DrawCanvas(*canvas, target);
-    ++frames;
-  }
-  double frame = Seconds(start) / static_cast<double>(frames);
-  double base = PlainBlendSeconds(target, *tex, at, frames);
-  state.counters["plain_us"] = base * 1e6;
-  state.counters["x_plain"] = frame / base;
+  Texture2D target(1280, 720), plainTarget(1280, 720);
+  SoftwareRenderer::DrawCanvas(*canvas, target);  // the meshes built
+  Ratio ratio;
+  for (auto _ : state)
+    ratio.Round([&] { SoftwareRenderer::DrawCanvas(*canvas, target); }, [&] { PlainBlend(plainTarget, *tex, at); });
+  ratio.Report(state);
   Screen::Reset();
 }
 BENCHMARK(BM_RenderCanvas)->Unit(benchmark::kMillisecond);
@@ -183,27 +203,35 @@ void BM_RaycastAll(benchmark::State& state) {
   world.Step(1.0 / 60);
   PointerEventData data;
   std::vector<RaycastResult> hits;
-  std::int64_t rounds = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
-    data.position = {static_cast<float>((rounds * 31) % 1280), static_cast<float>((rounds * 17) % 720)};
-    es->RaycastAll(data, hits);
-    benchmark::DoNotOptimize(hits.data());
-    ++rounds;
-  }
-  double cast = Seconds(start) / static_cast<double>(rounds);
   std::vector<int> plainHits;
-  auto plainStart = Clock::now();
-  for (std::int64_t r = 0; r < rounds; ++r) {
-    Vector2 p(static_cast<float>((r * 31) % 1280), static_cast<float>((r * 17) % 720));
-    plainHits.clear();
-    for (int i = 0; i < kGraphics; ++i)
-      if (rects[i].Contains(p)) plainHits.push_back(i);
-    benchmark::DoNotOptimize(plainHits.data());
+  // A round is 64 casts at points spread over the screen, on both sides.
+  constexpr int kCasts = 64;
+  auto point = [](std::int64_t n) {
+    return Vector2(static_cast<float>((n * 31) % 1280), static_cast<float>((n * 17) % 720));
+  };
+  std::int64_t next = 0;
+  Ratio ratio;
+  for (auto _ : state) {
+    ratio.Round(
+        [&] {
+          for (int c = 0; c < kCasts; ++c) {
+            data.position = point(next + c);
+            es->RaycastAll(data, hits);
+            benchmark::DoNotOptimize(hits.data());
+          }
+        },
+        [&] {
+          for (int c = 0; c < kCasts; ++c) {
+            Vector2 p = point(next + c);
+            plainHits.clear();
+            for (int i = 0; i < kGraphics; ++i)
+              if (rects[i].Contains(p)) plainHits.push_back(i);
+            benchmark::DoNotOptimize(plainHits.data());
+          }
+        });
+    next += kCasts;
   }
-  double base = Seconds(plainStart) / static_cast<double>(rounds);
-  state.counters["plain_us"] = base * 1e6;
-  state.counters["x_plain"] = cast / base;
+  ratio.Report(state);
   Screen::Reset();
 }
 BENCHMARK(BM_RaycastAll)->Unit(benchmark::kMicrosecond);
