@@ -63,6 +63,7 @@ struct Service {
 };
 
 std::atomic<std::uint64_t> g_nextId{1};
+std::atomic<std::size_t> g_openConnections{0};
 
 // Calls the pump once a frame from the current world.
 class WebSocketUpdater final : public Behaviour {
@@ -150,8 +151,12 @@ std::string Describe(const error_code& ec) {
 // its last event, so that event still reaches the handlers.
 struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
   Connection(std::shared_ptr<WebSocket> owner, Options options)
-      : owner_(std::move(owner)), options_(std::move(options)) {}
-  virtual ~Connection() = default;
+      : owner_(std::move(owner)), options_(std::move(options)) {
+    ++g_openConnections;
+  }
+  virtual ~Connection() {
+    if (!ended_) --g_openConnections;
+  }
   virtual void Start(bool autoPing, int pingFrequency) = 0;
   virtual void Close() = 0;
   virtual void Write(bool text, std::vector<std::uint8_t> bytes) = 0;
@@ -161,7 +166,10 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
     if (ended_ || !owner_) return;
     const bool last = event.kind == Event::Kind::Closed || event.kind == Event::Kind::Error;
     event.socket = last ? std::move(owner_) : owner_;
-    if (last) ended_ = true;
+    if (last) {
+      ended_ = true;
+      --g_openConnections;
+    }
     Service& s = Service::Get();
     std::lock_guard lock(s.mutex);
     s.pending.push_back(std::move(event));
@@ -511,6 +519,8 @@ std::size_t WebSocket::PendingCount() {
   std::lock_guard lock(s.mutex);
   return s.pending.size();
 }
+
+std::size_t WebSocket::OpenCount() { return g_openConnections.load(); }
 
 std::string WebSocket::UrlForLog(const std::string& url) {
   std::string out = url;

@@ -109,6 +109,8 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // on the calling (main) thread.
   static void DeliverPending();
   static std::size_t PendingCount();
+  // Connections that have not yet reported their end (closed or failed).
+  static std::size_t OpenCount();
 
   // The URL without user-info, query or fragment, for log lines.
   static std::string UrlForLog(const std::string& url);

@@ -151,7 +151,9 @@ TEST_F(LauncherTest, ConnectionStringsAsTableOfCases) {
       EXPECT_FALSE(Launcher::Has(tag));
     }
     ASSERT_EQ(Run("IO.Launcher.Stop('" + tag + "')"), "");
-    if (c.event == "OnOpen 0") ASSERT_TRUE(Until("has('OnClose Stop')"));
+    if (c.event == "OnOpen 0") {
+      ASSERT_TRUE(Until("has('OnClose Stop')"));
+    }
   }
   // A tag in use is refused before anything is made.
   ASSERT_EQ(Run("IO.Launcher.Start('t1', args('127.0.0.1:" + port + "'), trigger)"), "");

@@ -79,18 +79,15 @@ class WebSocketLauncherTest : public test::ScriptTest<test::WorldTest> {
 
   void TearDown() override {
     Run("IO.WebSocketLauncher.StopAll()");
-    // Every socket reports its end before the state and the servers go.
-    UntilNative([] { return web::WebSocket::PendingCount() == 0 && Quiet(); }, 2000ms);
+    // Every socket reports its end, and the end reaches its client, before
+    // the loop its timers run on goes.
+    EXPECT_TRUE(UntilNative([] { return web::WebSocket::OpenCount() == 0 && web::WebSocket::PendingCount() == 0; },
+                            10000ms));
     routines_.reset();
     Launcher::UseLoop(kesh::Loop::Ins());
     kesh::Logger::SetIns(nullptr);
     web::WebSocket::Defaults() = {};
     ScriptTest::TearDown();
-  }
-
-  static bool Quiet() {
-    std::this_thread::sleep_for(2ms);
-    return web::WebSocket::PendingCount() == 0;
   }
 
   // One frame, and the loop's due jobs (it runs on this thread unless started).
