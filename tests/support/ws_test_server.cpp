@@ -149,6 +149,14 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
       });
       self->ws_.async_accept(self->request_, [self](error_code e) {
         if (e) return self->End();
+        // What the test asked for before the upgrade was answered goes now:
+        // the answer's write had the stream until here.
+        self->open_ = true;
+        if (self->closeAfter_ && self->out_.empty()) {
+          self->DoClose();
+        } else {
+          self->WriteNext();
+        }
         self->Read();
       });
     });
@@ -185,8 +193,9 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   }
 
   void Send(bool text, Bytes bytes) override {
+    if (closeAfter_) return;  // nothing goes out after the close frame
     out_.push_back({text, std::move(bytes)});
-    if (out_.size() == 1) WriteNext();
+    if (open_ && out_.size() == 1) WriteNext();
   }
 
   void WriteNext() {
@@ -201,12 +210,17 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   }
 
   void CloseWith(std::uint16_t code, std::string reason) override {
+    if (closeAfter_) return;
     close_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
     closeAfter_ = true;
-    if (out_.empty()) DoClose();
+    if (open_ && out_.empty()) DoClose();
   }
 
+  // One close per stream: a second one while the first is out would be two
+  // writes at once.
   void DoClose() {
+    if (closing_) return;
+    closing_ = true;
     ws_.async_close(close_, [self = this->shared_from_this()](error_code) {});
   }
 
@@ -233,7 +247,9 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   http::request<http::string_body> request_;
   std::deque<std::pair<bool, Bytes>> out_;
   websocket::close_reason close_{};
+  bool open_ = false;
   bool closeAfter_ = false;
+  bool closing_ = false;
   bool ended_ = false;
 };
 

@@ -46,7 +46,6 @@ Bytes Message(Pattern pattern, std::span<const std::uint8_t> rest = {}) {
 
 // Main thread only.
 struct State {
-  bool isInit = false;
   std::map<std::string, std::shared_ptr<WebSocketClient>> webSocketClients;
 };
 
@@ -401,12 +400,8 @@ void WebSocketClient::Reconnect() {
 
 // ---- WebSocketLauncher
 
-void WebSocketLauncher::Init() {
-  State& s = S();
-  if (s.isInit) return;
-  s.isInit = true;
-  Launcher::StartLoopThread();
-}
+// One network loop for both roads, started by whichever Init comes first.
+void WebSocketLauncher::Init() { Launcher::Init(); }
 
 void WebSocketLauncher::Start(const std::string& tag, std::shared_ptr<LauncherArgs> args, ScriptFunction trigger) {
   if (!args) throw std::invalid_argument("WebSocketLauncher.Start needs its LauncherArgs");

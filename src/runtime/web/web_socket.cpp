@@ -166,13 +166,15 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
     if (ended_ || !owner_) return;
     const bool last = event.kind == Event::Kind::Closed || event.kind == Event::Kind::Error;
     event.socket = last ? std::move(owner_) : owner_;
-    if (last) {
-      ended_ = true;
-      --g_openConnections;
-    }
     Service& s = Service::Get();
     std::lock_guard lock(s.mutex);
     s.pending.push_back(std::move(event));
+    if (last) {
+      // Counted out once its last event waits: a count of 0 with nothing
+      // pending means every end has been delivered.
+      ended_ = true;
+      --g_openConnections;
+    }
   }
   void Fail(const std::string& why) { Emit(Event{Event::Kind::Error, nullptr, 0, why}); }
   void Closed(std::uint16_t code, std::string reason) {

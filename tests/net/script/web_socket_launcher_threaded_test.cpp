@@ -326,15 +326,20 @@ TEST_F(WebSocketLauncherTest, ServerCloseDropAndSilenceEachEndAndReconnect) {
 
   // Silence: a ping at each check once the interval passed without a
   // message, and the check after the third unanswered one closes.
+  // The clock stops on the frame whose check gave up, so the reconnect
+  // delay cannot pass while the close is still on its way.
   server.SetSilent(true);
   const std::size_t before = server.Received().size();
-  int checks = 0;
-  while (checks < 10 && Run("assert(has('OnClose ClosedByRemotePeer'))") != "") {
-    Advance(100);
-    ++checks;
-    Until("false", 30ms);  // the pings reach the server meanwhile
+  const auto client = WebSocketLauncher::Find("game");
+  ASSERT_TRUE(client);
+  int steps = 0;
+  while (steps < 100 && client->CloseReason() != "ClosedByRemotePeer") {
+    clock->Advance(10);
+    Frame();
+    if (++steps % 10 == 0) Until("false", 30ms);  // the pings reach the server meanwhile
   }
-  EXPECT_LE(checks, 5);
+  EXPECT_LE(steps, 50);
+  ASSERT_TRUE(Until("has('OnClose ClosedByRemotePeer')"));
   EXPECT_EQ(server.Received().size() - before, 3u);  // pings until the count passed the dead line
   EXPECT_EQ(Run("IO.WebSocketLauncher.Request('game', 'x', function(err) code = err end) check(8, code)"), "");
   server.SetSilent(false);
