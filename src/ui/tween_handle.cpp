@@ -5,6 +5,7 @@
 
 #include "runtime/core/game_object.h"
 #include "runtime/core/transform.h"
+#include "runtime/media/renderer.h"
 #include "runtime/toolkit/camera.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/tween/shake_tween.h"
@@ -137,6 +138,13 @@ TweenHandle::Ptr TweenHandle::FadeToAll(Transform* target, int opacity, float du
 
 TweenHandle::Ptr TweenHandle::ColorToAll(Transform* target, Color color, float duration) {
   return CrossFadeAll(ColorTo(target, color, duration), target, Unit255(color), true, duration);
+}
+
+TweenHandle::Ptr TweenHandle::FadeParticleColor(Transform* target, Color color, float duration) {
+  auto* renderer = Need(Need(target, "target")->GetComponent<Renderer>(), "renderer");
+  Material* material = renderer->material();
+  if (!material) return NoneTo(target, duration);
+  return Wrap(tweens::MaterialColor(material, "_TintColor", Unit255(color), Padded(duration)));
 }
 
 TweenHandle::Ptr TweenHandle::ShakePosition(Transform* target, float duration, Vector3 strength, int vibrato,

@@ -56,6 +56,9 @@ class TweenHandle : public std::enable_shared_from_this<TweenHandle> {
   static Ptr FadeToAll(Transform* target, int opacity, float duration);
   static Ptr ColorTo(Transform* target, Color color, float duration);
   static Ptr ColorToAll(Transform* target, Color color, float duration);
+  // The "_TintColor" of the target's renderer's own material to a colour of
+  // 0-255 components; a wait of the same length when it has no material.
+  static Ptr FadeParticleColor(Transform* target, Color color, float duration);
   // Shakes last exactly the duration.
   static Ptr ShakePosition(Transform* target, float duration, Vector3 strength, int vibrato, float randomness,
                            bool snapping);

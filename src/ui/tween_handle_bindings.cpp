@@ -58,6 +58,7 @@ void RegisterTweenHandleBindings(script::TypeRegistry& registry) {
       .StaticMethod<&H::FadeToAll>("FadeToAll")
       .StaticMethod<&H::ColorTo>("ColorTo")
       .StaticMethod<&H::ColorToAll>("ColorToAll")
+      .StaticMethod<&H::FadeParticleColor>("FadeParticleColor")
       .StaticMethod("ShakePosition",
                     [](Transform* t, float duration, float strength, int vibrato, float randomness, bool snapping) {
                       return H::ShakePosition(t, duration, Vector3(strength, strength, strength), vibrato,

@@ -123,6 +123,22 @@ TEST_F(ActionManagerScript, UIFadeOutFadesTheBranchInAfterCallingBack) {
   Util::hasLog = true;
 }
 
+// The image as scripts get it: the client's own `Engine.Image` class, its
+// colour readable after the call.
+TEST_F(ActionManagerScript, SetAlphaTakesTheImageScriptsFind) {
+  auto* image = GameObject::Create("image")->AddComponent<Image>();
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    image->color = Color::white();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local img = Engine.GameObject.Find('image'):GetComponent('Image')
+      A:SetAlpha(img, 0.25, 0.5, 0.75, 0.5)
+      check(0.5, img.color.a)
+    )lua"), "");
+    EXPECT_EQ(image->color, Color(0.25f, 0.5f, 0.75f, 0.5f));
+  }
+}
+
 TEST_F(ActionManagerScript, BatteryByPlatformAndTheSmallSwitches) {
   struct Case {
     RuntimePlatform platform;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/transform.h"
+#include "runtime/media/renderer.h"
 #include "ui_script_fixture.h"
 
 namespace hestrel {
@@ -176,6 +177,53 @@ TEST_F(TweenHandleScript, FadesAndColoursOnGraphics) {
   }
 }
 
+// The renderer's own material takes the tween: the bundle's shared one, and
+// every other renderer drawing with it, stay as they were.
+TEST_F(TweenHandleScript, FadeParticleColorTweensTheRenderersOwnMaterial) {
+  auto glow = std::make_shared<Material>("glow");
+  glow->SetColor("_TintColor", Color(1, 1, 1, 1));
+  auto* renderer = target->gameObject()->AddComponent<Renderer>();
+  auto* other = GameObject::Create("other")->AddComponent<Renderer>();
+  other->set_sharedMaterial(glow);
+  GameObject::Create("bare")->AddComponent<Renderer>();
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    Reset();
+    renderer->set_sharedMaterial(glow);
+    ASSERT_EQ(RunAs(caller, R"lua(
+      h = T.FadeParticleColor(find('target'), Engine.Color(255, 0, 0, 51), 1)
+      T.FadeParticleColor(find('bare'), Engine.Color(0, 0, 0, 0), 0.5):OnComplete(function() mark('waited') end)
+    )lua"), "");
+    frames.Frames(2);
+    Material* own = renderer->material();
+    ASSERT_NE(own, glow.get());
+    EXPECT_EQ(own->name(), "glow (Instance)");
+    const Color half = own->GetColor("_TintColor");
+    EXPECT_NEAR(half.g, 0.5f, 1e-3f);
+    EXPECT_NEAR(half.a, 0.6f, 1e-3f);
+    EXPECT_EQ(own->color, Color::white()) << "only the named property";
+    frames.Frames(3);
+    EXPECT_EQ(own->GetColor("_TintColor"), Color(1, 0, 0, 51 / 255.0f));
+    EXPECT_EQ(glow->GetColor("_TintColor"), Color::white()) << "the shared material is untouched";
+    EXPECT_EQ(other->material()->GetColor("_TintColor"), Color::white());
+    EXPECT_EQ(Calls(), "waited") << "no material: a wait of the padded length";
+    EXPECT_EQ(Run("check(true, h:IsComplete())"), "");
+  }
+
+  // The material goes with its renderer: the tween is killed, nothing is
+  // touched after (the sanitizer build sees a stale write).
+  Reset();
+  renderer->set_sharedMaterial(glow);
+  ASSERT_EQ(Run("h = T.FadeParticleColor(find('target'), Engine.Color(0, 0, 0, 0), 1):OnKill(function() mark('killed') end)"),
+            "");
+  frames.Frame();
+  Destroy(target->gameObject());
+  frames.Frames(3);
+  EXPECT_EQ(Calls(), "killed");
+  EXPECT_EQ(Tweens::Count(), 0u);
+  target = GameObject::Create("target")->transform();
+}
+
 TEST_F(TweenHandleScript, ZeroDurationsShakesAndPlaceholders) {
   for (test::Caller caller : test::kCallers) {
     SCOPED_TRACE(test::Name(caller));
@@ -213,7 +261,8 @@ TEST_F(TweenHandleScript, MovesThroughACamera) {
     frames.Frames(3);
     EXPECT_EQ(target->position(), right_edge);
     ASSERT_EQ(RunAs(caller, R"lua(
-      local cam = Engine.Camera.main
+      local cam = Engine.GameObject.Find('cam'):GetComponent('Camera')
+      assert(rawequal(cam, Engine.Camera.main), 'one userdata per camera')
       T.MoveBy(find('target'), V(128, 0, 0), 0.5, cam) T.MoveBy(find('target'), V(128, 0, 0), 0.5, cam)
     )lua"), "");
     frames.Frames(3);
@@ -226,6 +275,8 @@ TEST_F(TweenHandleScript, ScriptErrorsCreateNothing) {
       {"no camera", "T.MoveTo(find('target'), V(1, 1, 0), 1, nil)", "camera is null"},
       {"no camera for MoveBy", "T.MoveBy(find('target'), V(1, 1, 0), 1, nil)", "camera is null"},
       {"no target", "T.ScaleTo(nil, V(1, 1, 1), 1)", "target is null"},
+      {"no renderer", "T.FadeParticleColor(find('target'), Engine.Color(1, 1, 1, 1), 1)", "renderer is null"},
+      {"no target to fade", "T.FadeParticleColor(nil, Engine.Color(1, 1, 1, 1), 1)", "target is null"},
       {"no other handle", "T.Sequence():Append(nil)", "tween handle is null"},
       {"no constructor", "T.New()", "has no static member 'New'"},
       {"sequence members on a single tween do nothing",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/game_object.h"
+#include "runtime/assets/asset_bindings.h"
 #include "runtime/script/engine_bindings.h"
 #include "runtime/script/script_routines.h"
 #include "runtime/toolkit/camera.h"
@@ -18,6 +19,7 @@
 #include "runtime/toolkit/rect_transform.h"
 #include "runtime/toolkit/scroll_rect.h"
 #include "runtime/toolkit/text.h"
+#include "runtime/toolkit/toolkit_bindings.h"
 #include "support/script_callers.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
@@ -43,26 +45,23 @@ class UiScriptTest : public ScriptTest<TweenTest> {
  protected:
   void SetUp() override {
     frames.set_step(0.25);
+    // The client's built-in classes these members take, as the script host
+    // registers them.
     script::RegisterEngineBindings(registry_);
-    // The toolkit classes these members take, as far as the tests need them.
-    registry_.Class<Camera>("Engine.Camera").Base<Behaviour>().StaticProperty("main", [] { return Camera::main(); });
-    registry_.Class<Image>("Engine.UI.Image").Base<Behaviour>();
-    registry_.Class<RectTransform>("Engine.RectTransform").Base<Transform>();
+    RegisterAssetBindings(registry_);
+    RegisterToolkitBindings(registry_);
     RegisterTweenHandleBindings(registry_);
     RegisterActionManagerBindings(registry_);
     RegisterRichTextBindings(registry_);
     RegisterEventTriggerBindings(registry_);
     RegisterUIEventBindings(registry_);
     RegisterScreenAdaptationBindings(registry_);
-    registry_.Class<Text>("Engine.Text").Base<Behaviour>();
     RegisterNumberRollerBindings(registry_);
     RegisterMediaBindings(registry_);
     RegisterAnimatorManagerBindings(registry_);
-    registry_.Class<ScrollRect>("Engine.ScrollRect").Base<Behaviour>();
     RegisterGridViewBindings(registry_);
     RegisterRecyclingListBindings(registry_);
     RegisterScrollerControllerBindings(registry_);
-    registry_.Class<Dropdown>("Engine.Dropdown").Base<Behaviour>();
     RegisterPagerBindings(registry_);
     RegisterDropdownGraphicBindings(registry_);
     BindScript();

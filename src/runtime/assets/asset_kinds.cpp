@@ -141,4 +141,22 @@ bool ComponentFactory::Add(std::string_view typeName, GameObject& target, const 
   return true;
 }
 
+Color Material::GetColor(std::string_view property) const {
+  if (property == "_Color") return color;
+  auto it = colors_.find(property);
+  return it == colors_.end() ? Color::white() : it->second;
+}
+
+void Material::SetColor(std::string_view property, const Color& value) {
+  if (property == "_Color") {
+    color = value;
+    return;
+  }
+  auto it = colors_.find(property);
+  if (it == colors_.end())
+    colors_.emplace(std::string(property), value);
+  else
+    it->second = value;
+}
+
 }  // namespace hestrel

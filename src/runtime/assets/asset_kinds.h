@@ -5,8 +5,11 @@
 // handle to one answers "destroyed" once its bundle is unloaded with its
 // assets, or once the asset itself is destroyed.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/assets/sprite.h"
@@ -49,13 +52,22 @@ class AudioClip : public Object {
   int channels_;
 };
 
-// A material keeps its values: shader name, colour, main texture.
+// A material keeps its values: shader name, colour, main texture and the
+// shader's other colour properties by name.
 class Material : public Object {
  public:
   explicit Material(std::string name) : Object(std::move(name)) {}
   std::string shader = "Standard";
   Color color = Color::white();
   Handle<Texture2D> mainTexture;
+
+  // A colour property ("_TintColor"); "_Color" is `color`. One never set
+  // reads as white, the shaders' usual default.
+  Color GetColor(std::string_view property) const;
+  void SetColor(std::string_view property, const Color& value);
+
+ private:
+  std::map<std::string, Color, std::less<>> colors_;
 };
 
 // A tree of scene objects kept as data (the JSON of docs/bundles.md):

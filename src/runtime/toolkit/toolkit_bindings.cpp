@@ -3,6 +3,7 @@
 namespace hestrel {
 
 void RegisterToolkitBindings(script::TypeRegistry& registry) {
+  RegisterCameraBindings(registry);
   RegisterRectTransformBindings(registry);
   RegisterCanvasBindings(registry);
   RegisterGraphicBindings(registry);

@@ -6,6 +6,7 @@ namespace hestrel {
 
 // The toolkit's classes in the script namespace `Engine`, each family from
 // the bindings file beside it.
+void RegisterCameraBindings(script::TypeRegistry& registry);
 void RegisterRectTransformBindings(script::TypeRegistry& registry);
 void RegisterCanvasBindings(script::TypeRegistry& registry);
 void RegisterGraphicBindings(script::TypeRegistry& registry);

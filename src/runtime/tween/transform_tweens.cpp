@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/assets/asset_kinds.h"
 #include "runtime/core/transform.h"
 #include "runtime/toolkit/graphic.h"
 
@@ -145,6 +146,13 @@ std::shared_ptr<ColorTween> Color(Graphic* g, hestrel::Color to, float duration)
 std::shared_ptr<FloatTween> Fade(Graphic* g, float alpha, float duration) {
   return Make<float>(
       g, [g] { return g->color.a; }, [g](const float& a) { g->color.a = a; }, alpha, duration);
+}
+
+std::shared_ptr<ColorTween> MaterialColor(Material* m, std::string property, hestrel::Color to, float duration) {
+  auto name = std::make_shared<const std::string>(std::move(property));
+  return Make<hestrel::Color>(
+      m, [m, name] { return m->GetColor(*name); }, [m, name](const hestrel::Color& c) { m->SetColor(*name, c); }, to,
+      duration);
 }
 
 }  // namespace hestrel::tweens

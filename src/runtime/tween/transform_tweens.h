@@ -1,11 +1,13 @@
 #pragma once
 
-// The tweens of scene placement and of interface graphics. Each is in the
+// The tweens of scene placement, of interface graphics and of materials.
+// Each is in the
 // library at once, with the object (the transform or the graphic) as its
 // target. "By" tweens are blendable: each adds its own change to whatever
 // the value is at that moment, so several on one object add up.
 
 #include <memory>
+#include <string>
 
 #include "runtime/core/math.h"
 #include "runtime/tween/value_tween.h"
@@ -13,6 +15,7 @@
 namespace hestrel {
 
 class Graphic;
+class Material;
 class Transform;
 
 // How a rotation tween turns: the shortest way to the end rotation; through
@@ -48,6 +51,9 @@ std::shared_ptr<Vector3Tween> ScaleBy(Transform* t, Vector3 by, float duration);
 // The graphic's own colour, and its alpha alone.
 std::shared_ptr<ColorTween> Color(Graphic* g, hestrel::Color to, float duration);
 std::shared_ptr<FloatTween> Fade(Graphic* g, float alpha, float duration);
+
+// A colour property of a material ("_TintColor"), the material its target.
+std::shared_ptr<ColorTween> MaterialColor(Material* m, std::string property, hestrel::Color to, float duration);
 
 }  // namespace tweens
 }  // namespace hestrel

@@ -7,6 +7,7 @@
 #include "runtime/media/animator.h"
 #include "runtime/media/audio_source.h"
 #include "runtime/media/particle_system.h"
+#include "runtime/media/renderer.h"
 #include "support/world_fixture.h"
 
 namespace hestrel {
@@ -328,6 +329,40 @@ TEST_F(MediaTest, AParticleSystemIsStoppedOnlyWhenItsParticlesAreGone) {
   emitter->Play();
   emitter->Stop();
   EXPECT_FALSE(emitter->isStopped());
+}
+
+// `material()` is the renderer's own copy: changes to it stay on this
+// renderer, a copy of the object draws with it, a new shared material
+// replaces it.
+TEST_F(MediaTest, ARendererChangesOnlyItsOwnCopyOfTheSharedMaterial) {
+  auto shared = std::make_shared<Material>("glow");
+  shared->SetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
+  auto* go = GameObject::Create("fx");
+  auto* renderer = go->AddComponent<Renderer>();
+  EXPECT_EQ(renderer->material(), nullptr) << "no material, no copy";
+  renderer->set_sharedMaterial(shared);
+  Material* own = renderer->material();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shared.get());
+  EXPECT_EQ(renderer->material(), own) << "made once";
+  EXPECT_EQ(own->GetColor("_TintColor"), Color(0.5f, 0.5f, 0.5f, 0.5f));
+  own->SetColor("_TintColor", Color::red());
+  own->SetColor("_Color", Color::black());
+  EXPECT_EQ(own->color, Color::black()) << "_Color is the main colour";
+  EXPECT_EQ(shared->GetColor("_TintColor"), Color(0.5f, 0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(shared->GetColor("_Other"), Color::white()) << "a property never set";
+
+  auto* copy = Instantiate(go)->GetComponent<Renderer>();
+  EXPECT_EQ(copy->sharedMaterial().get(), own) << "the copy draws as the original does";
+  EXPECT_EQ(copy->material()->GetColor("_TintColor"), Color::red());
+  EXPECT_NE(copy->material(), own);
+
+  Handle<Object> gone(own);
+  copy->set_sharedMaterial(nullptr);
+  EXPECT_EQ(copy->material(), nullptr);
+  renderer->set_sharedMaterial(shared);
+  EXPECT_FALSE(gone.alive()) << "a new shared material drops the old copy";
+  EXPECT_EQ(renderer->material()->GetColor("_TintColor"), Color(0.5f, 0.5f, 0.5f, 0.5f));
 }
 
 }  // namespace
