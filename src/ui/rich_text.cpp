@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/resource_manager.h"
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/transform.h"
@@ -58,8 +60,14 @@ UIVertex Vert(float x, float y, Color32 color, Vector2 uv) {
 }  // namespace
 
 RichText::TextureSource& RichText::textureSource() {
-  static TextureSource source;
+  static TextureSource source = &RichText::LoadBundleTexture;
   return source;
+}
+
+std::shared_ptr<Texture2D> RichText::LoadBundleTexture(std::string_view bundle, std::string_view asset) {
+  Texture2D* texture = ResourceManager::LoadAsset<Texture2D>(bundle, asset);
+  // Shared with the bundle that keeps it, so an unload marks it destroyed.
+  return texture ? std::dynamic_pointer_cast<Texture2D>(AssetStore::Shared(texture)) : nullptr;
 }
 
 RichText::RichText(const RichText& other) : MaskableGraphic(other) {

@@ -84,9 +84,12 @@ class RichText : public MaskableGraphic,
   };
 
   // Loads a picture by bundle and asset name for inline images; null when
-  // there is none. The application sets it to the resource manager's loader.
+  // there is none. It is `LoadBundleTexture` unless a test puts its own.
   using TextureSource = std::function<std::shared_ptr<Texture2D>(std::string_view bundle, std::string_view asset)>;
   static TextureSource& textureSource();
+  // The picture from the bundles the resource manager holds, as the
+  // client's other loads find it.
+  static std::shared_ptr<Texture2D> LoadBundleTexture(std::string_view bundle, std::string_view asset);
 
   static constexpr std::string_view kMissingAssetLog =
       "===============RichText.LoadAsset asset not exit!!! 资源不存在！！！：";

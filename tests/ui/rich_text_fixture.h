@@ -18,13 +18,13 @@ namespace hestrel::test {
 
 class RichTextLabels {
  public:
-  RichTextLabels() {
+  RichTextLabels() : saved_(RichText::textureSource()) {
     RichText::textureSource() = [this](std::string_view bundle, std::string_view name) -> std::shared_ptr<Texture2D> {
       auto it = textures.find(std::string(bundle) + ":" + std::string(name));
       return it == textures.end() ? nullptr : it->second;
     };
   }
-  ~RichTextLabels() { RichText::textureSource() = nullptr; }
+  ~RichTextLabels() { RichText::textureSource() = saved_; }
   RichTextLabels(const RichTextLabels&) = delete;
   RichTextLabels& operator=(const RichTextLabels&) = delete;
 
@@ -46,6 +46,9 @@ class RichTextLabels {
 
   std::shared_ptr<Font> font = std::make_shared<FixedFont>();
   std::map<std::string, std::shared_ptr<Texture2D>> textures;
+
+ private:
+  RichText::TextureSource saved_;
 };
 
 }  // namespace hestrel::test

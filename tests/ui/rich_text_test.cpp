@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/resource_manager.h"
 #include "rich_text_fixture.h"
+#include "runtime/assets/asset_bundle.h"
 #include "runtime/core/input.h"
 #include "runtime/core/screen.h"
 #include "runtime/core/unicode.h"
@@ -11,6 +13,8 @@
 #include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/event_system.h"
 #include "runtime/toolkit/image.h"
+#include "support/bundle_maker.h"
+#include "support/client_folders.h"
 #include "support/world_fixture.h"
 
 namespace hestrel {
@@ -448,6 +452,64 @@ TEST_F(RichTextTest, AMissingImageLogsAndIsDrawnAsText) {
   // A spec without ':' loads nothing and logs nothing.
   label->set_text("<res=plain>");
   EXPECT_EQ(log.Count("asset not exit"), 1);
+}
+
+// Labels with the client's own picture loader: the resource manager over
+// bundles made in memory.
+class RichTextFromBundles : public test::WorldTest {
+ protected:
+  void SetUp() override { saved_ = test::EnterClientFolders(dir_); }
+  void TearDown() override {
+    ResourceManager::ResetForTest();
+    AssetStore::Reset();
+    test::LeaveClientFolders(saved_);
+  }
+  RichText* Label() {
+    auto* go = GameObject::Create("label");
+    go->AddComponent<RectTransform>()->set_sizeDelta({800, 400});
+    auto* label = go->AddComponent<RichText>();
+    label->set_font(font);
+    label->set_fontSize(40);
+    return label;
+  }
+  std::shared_ptr<Font> font = std::make_shared<FixedFont>();
+  test::TempDir dir_;
+  ApplicationPaths saved_;
+};
+
+TEST_F(RichTextFromBundles, InlineImagesComeFromTheLoadedBundles) {
+  ResourceManager::AddBundle("icons.u3d",
+                             AssetBundle::LoadFromMemory(test::MakeBundle(
+                                 {{"assets/ui/coin.png", test::MakePng(24, 16)}, {"assets/ui/note.txt", "no picture"}})),
+                             false);
+  RichText* label = Label();
+  label->set_text("a<res=icons:ui/coin>b");
+  frames.Frames(2);  // the mesh at the end of the first frame, the image child on the next
+  ASSERT_EQ(label->lines()[0].assetDatas.size(), 1u);
+  const auto& image = label->lines()[0].assetDatas[0];
+  EXPECT_EQ(image.width, 24);
+  EXPECT_EQ(image.height, 16);
+  EXPECT_EQ(image.obj->texture().get(), ResourceManager::LoadAsset<Texture2D>("icons", "coin"));
+  auto children = label->gameObject()->GetComponentsInChildren<RichTextAssetIdentify>();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0]->GetComponent<Image>()->sprite(), image.obj);
+
+  // Nothing to show: no picture of that name, an entry that is no picture, a
+  // bundle nobody loaded, and the bundle once unloaded.
+  const char* missing[][2] = {
+      {"<res=icons:ui/none>", "ui/none"},
+      {"<res=icons:ui/note>", "ui/note"},
+      {"<res=other:ui/coin>", "ui/coin"},
+  };
+  for (const auto& [text, path] : missing) {
+    label->set_text(text);
+    EXPECT_TRUE(label->lines()[0].assetDatas.empty()) << text;
+    EXPECT_EQ(log.Count(std::string(RichText::kMissingAssetLog) + path), 1) << text;
+  }
+  ResourceManager::UnloadBundle("icons", false);
+  label->set_text("<res=icons:ui/coin>");
+  EXPECT_TRUE(label->lines()[0].assetDatas.empty());
+  EXPECT_EQ(log.Count(std::string(RichText::kMissingAssetLog) + "ui/coin"), 2);
 }
 
 TEST_F(RichTextTest, AutoAdaptResizesByTheOverflowModes) {
