@@ -94,9 +94,22 @@ void DownloadHandlerEx::CompleteContent() {
   for (auto f : _eventComplete) f(temp);
 }
 
-std::map<std::string, std::shared_ptr<web::WebRequest>>& DownloadFile::listRequest() {
-  static std::map<std::string, std::shared_ptr<web::WebRequest>> list;
+namespace {
+
+std::shared_ptr<DownloadRequestList>& Registry() {
+  static auto list = std::make_shared<DownloadRequestList>();
   return list;
+}
+
+}  // namespace
+
+DownloadRequestList& DownloadFile::listRequest() { return *Registry(); }
+
+std::shared_ptr<DownloadRequestList> DownloadFile::listRequestObject() { return Registry(); }
+
+void DownloadFile::SetListRequest(std::shared_ptr<DownloadRequestList> list) {
+  if (!list) throw std::invalid_argument("listRequest: a DownloadRequestList expected, got nil");
+  Registry() = std::move(list);
 }
 
 std::shared_ptr<web::WebRequest> DownloadFile::StartDownload(const std::string& url, const std::string& savePath) {

@@ -54,6 +54,10 @@ class DownloadHandlerEx : public web::DownloadHandlerScript {
   std::vector<std::function<void(const std::string&)>> _eventComplete;
 };
 
+// Running and finished downloads by URL: the registry's map, which scripts
+// hold and may replace as DownloadFile.listRequest.
+class DownloadRequestList : public std::map<std::string, std::shared_ptr<web::WebRequest>> {};
+
 // The registry of resumable downloads by URL (static state; the component's
 // application-quit step closes them all).
 class DownloadFile : public Behaviour {
@@ -66,7 +70,12 @@ class DownloadFile : public Behaviour {
   static std::shared_ptr<web::WebRequest> StartDownload(const std::string& url, const std::string& savePath);
   static void StopDownload(const std::string& url);
   static void Dispose(const std::string& url);
-  static std::map<std::string, std::shared_ptr<web::WebRequest>>& listRequest();
+  static DownloadRequestList& listRequest();
+  // The registry as an object: what scripts read, and replace. Starts,
+  // stops and disposals after a replacement use the new list; a null one
+  // is refused (throws), so the registry is always there.
+  static std::shared_ptr<DownloadRequestList> listRequestObject();
+  static void SetListRequest(std::shared_ptr<DownloadRequestList> list);
 
   // Closes every registered download's file, disposes its request and
   // empties the registry: the application-quit step.

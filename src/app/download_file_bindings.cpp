@@ -1,9 +1,13 @@
 #include "app/download_file_bindings.h"
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/download_file.h"
+#include "app/thread_download_file.h"
 #include "base/script_function_callable.h"
 #include "runtime/core/log.h"
 #include "runtime/script/convert.h"
@@ -58,8 +62,48 @@ void RegisterDownloadFileBindings(script::TypeRegistry& registry) {
       .Property("FileNameTemp", &DownloadHandlerEx::FileNameTemp)
       .Property("DirectoryPath", &DownloadHandlerEx::DirectoryPath);
 
+  // The registry's map, with the members of a dictionary by URL.
+  using List = DownloadRequestList;
+  auto request = [](std::shared_ptr<WebRequest> r) {
+    if (!r) throw std::invalid_argument("an Engine.WebRequest expected, got nil");
+    return r;
+  };
+  registry.Class<List>("DownloadRequestList")
+      .Constructor([] { return std::make_shared<List>(); })
+      .Property("Count", [](const List& l) { return static_cast<std::int32_t>(l.size()); })
+      .Property("Keys",
+                [](const List& l) {
+                  std::vector<std::string> urls;
+                  for (const auto& [url, r] : l) urls.push_back(url);
+                  return urls;
+                })
+      .Method("ContainsKey", [](const List& l, const std::string& url) { return l.count(url) > 0; })
+      .Method("TryGetValue",
+              [](const List& l, const std::string& url) {
+                auto it = l.find(url);
+                return it == l.end() ? nullptr : it->second;
+              })
+      .Method("get_Item",
+              [](const List& l, const std::string& url) {
+                auto it = l.find(url);
+                if (it == l.end()) throw std::out_of_range("no download in the list for " + UrlForLog(url));
+                return it->second;
+              })
+      .Method("set_Item",
+              [request](List& l, const std::string& url, std::shared_ptr<WebRequest> r) { l[url] = request(r); })
+      .Method("Add",
+              [request](List& l, const std::string& url, std::shared_ptr<WebRequest> r) {
+                if (l.count(url)) throw std::invalid_argument("a download is already in the list for " + UrlForLog(url));
+                l[url] = request(r);
+              })
+      .Method("Remove", [](List& l, const std::string& url) { return l.erase(url) > 0; })
+      .Method("Clear", [](List& l) { l.clear(); });
+
   registry.Class<DownloadFile>("DownloadFile")
       .Base<Behaviour>()
+      .StaticProperty(
+          "listRequest", [] { return DownloadFile::listRequestObject(); },
+          [](std::shared_ptr<List> list) { DownloadFile::SetListRequest(std::move(list)); })
       .StaticMethod("SetTimeoutValue", [](std::int32_t time) { DownloadFile::SetTimeoutValue(time); })
       .StaticMethod("StartDownload",
                     [](const std::string& url, const std::string& savePath) {

@@ -17,6 +17,7 @@
 #include "runtime/script/engine_bindings.h"
 #include "runtime/script/script_routines.h"
 #include "support/client_folders.h"
+#include "support/script_callers.h"
 #include "support/world_fixture.h"
 #include "download_files.h"
 #include "support/http_test_server.h"
@@ -286,6 +287,55 @@ TEST_F(DownloadRoutineTest, ARoutineFollowsItsDownloadFrameByFrame) {
   }
   EXPECT_EQ("", Run("check(true, finished) check(1, last) assert(frames > 0)"));
   EXPECT_TRUE(ReadFile(path + ".temp") == body);
+}
+
+// The registry as scripts reach it: looked into, and replaced, after which
+// starts and stops use the new list.
+TEST_F(DownloadRoutineTest, ScriptsReadAndReplaceTheRegistry) {
+  test::HttpTestServer server({{"/f", {.body = "abc", .silent = true}}});
+  const auto saved = DownloadFile::listRequestObject();
+  int n = 0;
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    const std::string dir = Application::persistentDataPath() + "/list" + std::to_string(++n) + "/";
+    ASSERT_EQ("", Run("url, dir = '" + server.Url("/f") + "', '" + dir + "'"));
+    EXPECT_EQ("", test::RunAs(*state_, caller, R"lua(
+      local list = DownloadFile.listRequest
+      check(0, list.Count)
+      local req = DownloadFile.StartDownload(url, dir .. 'a.bin')
+      check(1, list.Count) check(true, list:ContainsKey(url)) check(false, list:ContainsKey('x'))
+      check(req, list:get_Item(url)) check(req, list:TryGetValue(url)) check(nil, list:TryGetValue('x'))
+      check(url, list.Keys[1]) check(1, #list.Keys)
+      local ok, err = pcall(list.get_Item, list, 'x')
+      check(false, ok) assert(err:find('no download in the list for x'), err)
+      ok, err = pcall(list.Add, list, url, req)
+      check(false, ok) assert(err:find('already in the list'), err)
+      ok, err = pcall(list.set_Item, list, 'y', nil)
+      check(false, ok) assert(err:find('Engine.WebRequest expected'), err)
+
+      -- A new list: the URL is free in it, the old list keeps its request.
+      local fresh = DownloadRequestList.New()
+      DownloadFile.listRequest = fresh
+      check(fresh, DownloadFile.listRequest) check(1, list.Count)
+      local again = DownloadFile.StartDownload(url, dir .. 'b.bin')
+      assert(again ~= nil and again ~= req)
+      check(1, fresh.Count) check(again, fresh:get_Item(url))
+      DownloadFile.StopDownload(url)
+      check(true, again.isDone) check(0, fresh.Count) check(false, req.isDone)
+
+      -- Back to the first list, changed by hand as a dictionary.
+      DownloadFile.listRequest = list
+      list:set_Item('z', req) check(2, list.Count)
+      check(true, list:Remove('z')) check(false, list:Remove('z'))
+      DownloadFile.StopDownload(url)
+      check(true, req.isDone) check(0, list.Count)
+      list:Add(url, req) list:Clear() check(0, list.Count)
+      ok, err = pcall(function() DownloadFile.listRequest = nil end)
+      check(false, ok) assert(err:find('DownloadRequestList expected'), err)
+      check(list, DownloadFile.listRequest)
+    )lua"));
+    DownloadFile::SetListRequest(saved);
+  }
 }
 
 }  // namespace
