@@ -7,7 +7,9 @@
 // It pushes "tick <n>" to every connection once per push interval, answers
 // pings, and logs what it receives on standard output. The same game speaks
 // over TCP (--port) and over WebSocket (--ws-port), where every protocol
-// message travels as one binary WebSocket message. SIGINT or SIGTERM stops it.
+// message travels as one binary WebSocket message. A third port
+// (--http-port, loopback only) serves the files of one folder over HTTP, with
+// byte ranges, for the downloads (see file_port.h). SIGINT or SIGTERM stops it.
 #include <CLI/CLI.hpp>
 
 #include <utility>  // before Asio: its coroutine header needs std::exchange
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "file_port.h"
 #include "net/framing.h"
 
 namespace {
@@ -324,6 +328,12 @@ int main(int argc, char** argv) {
   app.add_option("--port", port, "port to listen on, 0 for any (default 5001)")->check(CLI::Range(0, 65535));
   int wsPort = 5002;
   app.add_option("--ws-port", wsPort, "port of the WebSocket road, 0 for any (default 5002)")->check(CLI::Range(0, 65535));
+  int httpPort = 5003;
+  app.add_option("--http-port", httpPort, "port of the file server, on 127.0.0.1 only, 0 for any (default 5003)")
+      ->check(CLI::Range(0, 65535));
+  std::string files = HESTREL_DEMO_FILES;
+  app.add_option("--files", files, "folder the file server serves (default: the example's downloads, " HESTREL_DEMO_FILES ")")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--push-interval", pushMs, "milliseconds between pushes, 0 for none (default 1000)")
       ->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
@@ -332,6 +342,19 @@ int main(int argc, char** argv) {
   tcp::acceptor acceptor(io);
   tcp::acceptor wsAcceptor(io);
   if (!Listen(acceptor, host, port) || !Listen(wsAcceptor, host, wsPort)) return 1;
+  std::unique_ptr<demo::FilePort> filePort;
+  std::error_code missing;
+  const std::filesystem::path root = std::filesystem::canonical(files, missing);
+  if (missing) {
+    std::cerr << "hestrel-demo-server: can't serve " << files << ": " << missing.message() << "\n";
+    return 1;
+  }
+  try {
+    filePort = std::make_unique<demo::FilePort>(io, static_cast<std::uint16_t>(httpPort), root, Say);
+  } catch (const std::exception& error) {
+    std::cerr << "hestrel-demo-server: can't listen on 127.0.0.1:" << httpPort << ": " << error.what() << "\n";
+    return 1;
+  }
   Peer::All connections;
   Accept<Connection>(acceptor, connections);
   Accept<WsConnection>(wsAcceptor, connections);
@@ -358,6 +381,7 @@ int main(int argc, char** argv) {
     acceptor.close(ignored);
     wsAcceptor.close(ignored);
     pushes.cancel();
+    filePort->Close();
     for (const auto& c : Peer::All(connections)) c->Close();
     connections.clear();
     io.stop();
@@ -367,6 +391,7 @@ int main(int argc, char** argv) {
       std::to_string(acceptor.local_endpoint().port()));
   const auto ws = wsAcceptor.local_endpoint();
   Say("listening for WebSocket on ws://" + ws.address().to_string() + ":" + std::to_string(ws.port()) + "/");
+  Say("serving files from " + root.string() + " on http://127.0.0.1:" + std::to_string(filePort->Port()) + "/");
   io.run();
   return 0;
 }

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,11 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "support/protocol_peer.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -32,14 +37,18 @@ using hestrel::test::PeerCodec;
 // The server process, its standard output read through a pipe.
 class DemoServer {
  public:
-  DemoServer() {
+  // The folder its file port serves: `files`, or one of its own (empty).
+  explicit DemoServer(std::string files = "") {
+    if (files.empty()) files = (_files.path() / "served").string();
+    std::filesystem::create_directories(files);
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {HESTREL_DEMO_SERVER, "--port", "0", "--ws-port", "0", "--push-interval", "20", nullptr};
+    const char* argv[] = {HESTREL_DEMO_SERVER, "--port", "0",      "--ws-port", "0", "--http-port", "0",
+                          "--files", files.c_str(), "--push-interval", "20", nullptr};
     if (posix_spawn(&_pid, HESTREL_DEMO_SERVER, &actions, nullptr, const_cast<char**>(argv), environ) != 0) _pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -71,6 +80,7 @@ class DemoServer {
   bool Started() const { return _pid > 0 && _out; }
 
  private:
+  hestrel::test::TempDir _files;
   pid_t _pid = -1;
   FILE* _out = nullptr;
 };
@@ -196,6 +206,181 @@ TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
   EXPECT_EQ(answers[2], longText);
   ws.close(beast::websocket::close_code::normal);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+namespace http = boost::beast::http;
+
+// The file port's port, from its line ("serving files from DIR on
+// http://127.0.0.1:PORT/"), and the folder it names.
+std::string FilePortOf(DemoServer& server, std::string* folder = nullptr) {
+  for (std::string line = server.Line(); !line.empty(); line = server.Line()) {
+    const std::string lead = "serving files from ";
+    if (line.rfind(lead, 0) != 0) continue;
+    const auto on = line.rfind(" on http://127.0.0.1:");
+    if (folder) *folder = line.substr(lead.size(), on - lead.size());
+    return line.substr(line.rfind(':') + 1, line.size() - line.rfind(':') - 2);
+  }
+  return "";
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Requests one after another on one kept-alive connection.
+class HttpPeer {
+ public:
+  explicit HttpPeer(const std::string& port) : _socket(_io) {
+    boost::asio::ip::tcp::resolver resolver(_io);
+    boost::asio::connect(_socket, resolver.resolve("127.0.0.1", port));
+  }
+  http::response<http::string_body> Ask(http::verb verb, const std::string& target, const std::string& range = "") {
+    http::request<http::empty_body> request(verb, target, 11);
+    request.set(http::field::host, "127.0.0.1");
+    if (!range.empty()) request.set(http::field::range, range);
+    http::write(_socket, request);
+    http::response_parser<http::string_body> parser;
+    parser.skip(verb == http::verb::head);
+    http::read(_socket, _buffer, parser);
+    return parser.release();
+  }
+
+ private:
+  boost::asio::io_context _io;
+  boost::asio::ip::tcp::socket _socket;
+  boost::beast::flat_buffer _buffer;
+};
+
+std::string Field(const http::response<http::string_body>& r, http::field f) {
+  const auto v = r[f];
+  return std::string(v.data(), v.size());
+}
+
+// The served folder holds a file, a folder with one and a link leading out;
+// beside it lies a file no request may reach.
+class DemoFilePortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 1000; ++i) _body += static_cast<char>('a' + i % 26);
+    WriteFile(_dir / "served/a.txt", _body);
+    WriteFile(_dir / "served/sub/b.txt", "bee");
+    WriteFile(_dir / "secret.txt", "secret");
+    std::filesystem::create_symlink(_dir / "secret.txt", _dir / "served/link.txt");
+    _server.emplace((_dir / "served").string());
+    ASSERT_TRUE(_server->Started());
+    _port = FilePortOf(*_server);
+    ASSERT_NE(_port, "");
+  }
+  hestrel::test::TempDir _dir;
+  std::optional<DemoServer> _server;
+  std::string _port;
+  std::string _body;
+};
+
+TEST_F(DemoFilePortTest, ServesTheFolderAndNothingOutsideIt) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* body;  // null: not checked
+  };
+  const Case cases[] = {
+      {"/a.txt?x=1", 200, nullptr},
+      {"/sub/b.txt", 200, "bee"},
+      {"/sub/./b.txt", 200, "bee"},
+      {"/sub%2Fb.txt", 200, "bee"},
+      {"/../secret.txt", 403, nullptr},
+      {"/sub/../a.txt", 403, nullptr},
+      {"/%2e%2e/secret.txt", 403, nullptr},
+      {"/%2E%2E%2Fsecret.txt", 403, nullptr},
+      {"/sub/%2e%2e/%2e%2e/secret.txt", 403, nullptr},
+      {"/..%5csecret.txt", 403, nullptr},
+      {"/link.txt", 403, nullptr},
+      {"/%252e%252e/secret.txt", 404, nullptr},  // decoded once: a name, not ".."
+      {"/a.txt%00.png", 400, nullptr},
+      {"/%zz", 400, nullptr},
+      {"/a.txt%2", 400, nullptr},
+      {"/nope.txt", 404, nullptr},
+      {"/sub", 404, nullptr},
+      {"/", 404, nullptr},
+  };
+  HttpPeer peer(_port);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto r = peer.Ask(http::verb::get, c.target);
+    EXPECT_EQ(r.result_int(), static_cast<unsigned>(c.status));
+    EXPECT_EQ(r.body().find("secret"), std::string::npos);
+    if (c.status == 200) {
+      EXPECT_EQ(r.body(), c.body ? c.body : _body);
+    }
+  }
+  EXPECT_EQ(peer.Ask(http::verb::post, "/a.txt").result(), http::status::method_not_allowed);
+  const auto head = peer.Ask(http::verb::head, "/a.txt");
+  EXPECT_EQ(head.result(), http::status::ok);
+  EXPECT_EQ(Field(head, http::field::content_length), "1000");
+  EXPECT_EQ(Field(head, http::field::accept_ranges), "bytes");
+}
+
+TEST_F(DemoFilePortTest, AnswersOneByteRangeSoThatDownloadsResume) {
+  struct Case {
+    const char* range;
+    int status;
+    const char* contentRange;  // "" for none
+    std::size_t from, count;   // the body: _body.substr(from, count)
+  };
+  const Case cases[] = {
+      {"bytes=0-", 206, "bytes 0-999/1000", 0, 1000},
+      {"bytes=300-", 206, "bytes 300-999/1000", 300, 700},
+      {"bytes=100-199", 206, "bytes 100-199/1000", 100, 100},
+      {"bytes=990-5000", 206, "bytes 990-999/1000", 990, 10},
+      {"bytes=-10", 206, "bytes 990-999/1000", 990, 10},
+      {"bytes=-5000", 206, "bytes 0-999/1000", 0, 1000},
+      {"bytes=1000-", 416, "bytes */1000", 0, 0},
+      {"bytes=-0", 416, "bytes */1000", 0, 0},
+      // Forms it does not serve are ignored: the whole file.
+      {"bytes=5-2", 200, "", 0, 1000},
+      {"bytes=0-1,5-6", 200, "", 0, 1000},
+      {"items=0-1", 200, "", 0, 1000},
+      {"bytes=x-", 200, "", 0, 1000},
+  };
+  HttpPeer peer(_port);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const auto r = peer.Ask(http::verb::get, "/a.txt", c.range);
+    EXPECT_EQ(r.result_int(), static_cast<unsigned>(c.status));
+    EXPECT_EQ(Field(r, http::field::content_range), c.contentRange);
+    EXPECT_EQ(r.body(), _body.substr(c.from, c.count));
+  }
+  EXPECT_EQ(_server->Stop(SIGTERM), 0);
+  std::string lines;
+  for (std::string l = _server->Line(); !l.empty(); l = _server->Line()) lines += l + "\n";
+  EXPECT_NE(lines.find("http GET /a.txt from 127.0.0.1:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" -> 206 (700 of 1000 bytes)"), std::string::npos) << lines;
+}
+
+// Without --files it serves the example's downloads, made beside the
+// packaged example by the build.
+TEST(DemoServerTest, ServesTheExampleDownloadsByDefault) {
+  // The default is the server's, so no --files here.
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const char* argv[] = {HESTREL_DEMO_SERVER, "--port", "0", "--ws-port", "0", "--http-port", "0", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, HESTREL_DEMO_SERVER, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  FILE* lines = fdopen(out[0], "r");
+  std::string said;
+  char buffer[4096];
+  for (int i = 0; i < 3 && fgets(buffer, sizeof buffer, lines); ++i) said += buffer;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  fclose(lines);
+  EXPECT_NE(said.find("serving files from " HESTREL_DEMO_FILES " on http://127.0.0.1:"), std::string::npos) << said;
 }
 
 }  // namespace
