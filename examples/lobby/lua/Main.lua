@@ -2,6 +2,7 @@
 -- Main.Init, then Main.Start.
 local Greeter = require("Greeter")
 local Online = require("Online")
+local Download = require("Download")
 
 local Main = {}
 
@@ -35,8 +36,10 @@ function Main.Start()
     local game = require("HallGame")
     game.Play()
     Online.Play(function()
-      print("lobby: done, quitting")
-      Engine.Application.Quit()
+      Download.Play(function()
+        print("lobby: done, quitting")
+        Engine.Application.Quit()
+      end)
     end)
   end)
 end
