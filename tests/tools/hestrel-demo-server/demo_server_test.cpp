@@ -211,13 +211,10 @@ TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
 namespace http = boost::beast::http;
 
 // The file port's port, from its line ("serving files from DIR on
-// http://127.0.0.1:PORT/"), and the folder it names.
-std::string FilePortOf(DemoServer& server, std::string* folder = nullptr) {
+// http://127.0.0.1:PORT/").
+std::string FilePortOf(DemoServer& server) {
   for (std::string line = server.Line(); !line.empty(); line = server.Line()) {
-    const std::string lead = "serving files from ";
-    if (line.rfind(lead, 0) != 0) continue;
-    const auto on = line.rfind(" on http://127.0.0.1:");
-    if (folder) *folder = line.substr(lead.size(), on - lead.size());
+    if (line.rfind("serving files from ", 0) != 0) continue;
     return line.substr(line.rfind(':') + 1, line.size() - line.rfind(':') - 2);
   }
   return "";
@@ -380,7 +377,12 @@ TEST(DemoServerTest, ServesTheExampleDownloadsByDefault) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   fclose(lines);
-  EXPECT_NE(said.find("serving files from " HESTREL_DEMO_FILES " on http://127.0.0.1:"), std::string::npos) << said;
+  const std::string lead = "serving files from ";
+  const auto from = said.find(lead), on = said.find(" on http://127.0.0.1:");
+  ASSERT_TRUE(from != std::string::npos && on != std::string::npos) << said;
+  const std::string folder = said.substr(from + lead.size(), on - from - lead.size());
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::equivalent(folder, HESTREL_DEMO_FILES, ec)) << folder;
 }
 
 }  // namespace
