@@ -10,6 +10,7 @@
 #include "app/thread_download_file.h"
 #include "base/script_function_callable.h"
 #include "runtime/core/log.h"
+#include "runtime/script/component_classes.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/type_registry.h"
 
@@ -99,7 +100,7 @@ void RegisterDownloadFileBindings(script::TypeRegistry& registry) {
       .Method("Remove", [](List& l, const std::string& url) { return l.erase(url) > 0; })
       .Method("Clear", [](List& l) { l.clear(); });
 
-  registry.Class<DownloadFile>("DownloadFile")
+  auto component = registry.Class<DownloadFile>("DownloadFile")
       .Base<Behaviour>()
       .StaticProperty(
           "listRequest", [] { return DownloadFile::listRequestObject(); },
@@ -111,6 +112,8 @@ void RegisterDownloadFileBindings(script::TypeRegistry& registry) {
                     })
       .StaticMethod("StopDownload", [](const std::string& url) { DownloadFile::StopDownload(url); })
       .StaticMethod("Dispose", [](const std::string& url) { DownloadFile::Dispose(url); });
+  // Scripts add it to a scene object so that quitting closes the downloads.
+  script::AddableComponent(component);
 }
 
 }  // namespace hestrel

@@ -14,6 +14,7 @@
 #include "runtime/web/web_request_bindings.h"
 #include "runtime/core/application.h"
 #include "runtime/core/game_object.h"
+#include "runtime/script/component_classes.h"
 #include "runtime/script/engine_bindings.h"
 #include "runtime/script/script_routines.h"
 #include "support/client_folders.h"
@@ -251,6 +252,7 @@ class DownloadRoutineTest : public test::ScriptTest<test::WorldTest> {
     web::RegisterWebRequestBindings(registry_);
     RegisterDownloadFileBindings(registry_);
     BindScript();
+    script::InstallComponentEntries(*state_, registry_);
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, GameObject::Create("Main")->AddComponent<Host>());
     ASSERT_EQ("", Run(test::kLuaCheck));
   }
@@ -336,6 +338,29 @@ TEST_F(DownloadRoutineTest, ScriptsReadAndReplaceTheRegistry) {
     )lua"));
     DownloadFile::SetListRequest(saved);
   }
+}
+
+// A DownloadFile component that scripts add closes every registered
+// download when the application quits: requests stopped, files closed
+// with what came, the registry emptied.
+TEST_F(DownloadRoutineTest, ADownloadFileComponentClosesTheDownloadsOnQuit) {
+  test::HttpTestServer server({{"/f", {.body = Body(50000), .ranges = true, .dropAfter = 20000, .holdOpen = true}}});
+  const std::string path = Application::persistentDataPath() + "/q/f.bin";
+  ASSERT_EQ("", Run("url, path = '" + server.Url("/f") + "', '" + path + "'" + R"lua(
+    local d = Engine.GameObject('Downloads'):AddComponent(DownloadFile)
+    assert(d ~= nil)
+    req = DownloadFile.StartDownload(url, path)
+  )lua"));
+  for (int i = 0; i < 2500 && !(fs::exists(path + ".temp") && fs::file_size(path + ".temp") == 20000); ++i) {
+    frames.Frame();
+    web::WebRequest::DeliverPending();
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(20000u, fs::file_size(path + ".temp"));
+  world.Shutdown();
+  EXPECT_TRUE(DownloadFile::listRequest().empty());
+  EXPECT_EQ("", Run("check(true, req.isDone) check('Request aborted', req.error)"));
+  EXPECT_TRUE(ReadFile(path + ".temp") == Body(50000).substr(0, 20000)) << "kept for a resume";
 }
 
 }  // namespace
