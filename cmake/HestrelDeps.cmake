@@ -41,6 +41,8 @@ find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 add_library(hestrel::stb INTERFACE IMPORTED)
 target_include_directories(hestrel::stb INTERFACE ${STB_INCLUDE_DIR})
 find_package(glm CONFIG QUIET)
+# The mesh simplifier behind the runtime's MeshSimplify component.
+find_package(meshoptimizer CONFIG REQUIRED)
 
 if(HESTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -12,6 +12,8 @@
 #include "ui/grid_view_bindings.h"
 #include "ui/recycling_list_bindings.h"
 #include "ui/scroller_controller_bindings.h"
+#include "ui/lobby_effects.h"
+#include "ui/lobby_effects_bindings.h"
 #include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
 #include "ui/ui_event_bindings.h"
@@ -20,6 +22,7 @@ namespace hestrel {
 
 void AddUiClassRegistrations() {
   RegisterAnimatorTemplateComponents();
+  RegisterLobbyTemplateComponents();
   AddClassRegistration(RegisterMediaBindings);
   AddClassRegistration(RegisterTweenHandleBindings);
   AddClassRegistration(RegisterActionManagerBindings);
@@ -34,6 +37,7 @@ void AddUiClassRegistrations() {
   AddClassRegistration(RegisterScrollerControllerBindings);
   AddClassRegistration(RegisterPagerBindings);
   AddClassRegistration(RegisterDropdownGraphicBindings);
+  AddClassRegistration(RegisterLobbyEffectsBindings);
 }
 
 }  // namespace hestrel

@@ -23,6 +23,7 @@
 #include "support/script_callers.h"
 #include "support/script_test.h"
 #include "support/tween_fixture.h"
+#include "runtime/assets/asset_bindings.h"
 #include "runtime/media/media_bindings.h"
 #include "ui/action_manager_bindings.h"
 #include "ui/animator_manager_bindings.h"
@@ -30,6 +31,7 @@
 #include "ui/grid_view_bindings.h"
 #include "ui/recycling_list_bindings.h"
 #include "ui/scroller_controller_bindings.h"
+#include "ui/lobby_effects_bindings.h"
 #include "ui/number_roller_bindings.h"
 #include "ui/pagers_bindings.h"
 #include "ui/rich_text_bindings.h"
@@ -64,6 +66,8 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterScrollerControllerBindings(registry_);
     RegisterPagerBindings(registry_);
     RegisterDropdownGraphicBindings(registry_);
+    RegisterAssetBindings(registry_);
+    RegisterLobbyEffectsBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, host_);

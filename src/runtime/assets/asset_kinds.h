@@ -66,8 +66,17 @@ class Material : public Object {
   Color GetColor(std::string_view property) const;
   void SetColor(std::string_view property, const Color& value);
 
+  // The shader's named float properties; an unset one reads 0.
+  void SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
+  float GetFloat(std::string_view name) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+  }
+  bool HasProperty(std::string_view name) const { return floats_.find(name) != floats_.end(); }
+
  private:
   std::map<std::string, Color, std::less<>> colors_;
+  std::map<std::string, float, std::less<>> floats_;
 };
 
 // A tree of scene objects kept as data (the JSON of docs/bundles.md):
