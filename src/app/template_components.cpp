@@ -5,6 +5,7 @@
 #include "runtime/media/animator.h"
 #include "runtime/media/audio_source.h"
 #include "runtime/media/particle_system.h"
+#include "runtime/toolkit/camera.h"
 #include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/raw_image.h"
@@ -46,6 +47,13 @@ void RegisterTemplateComponents() {
   ComponentFactory::Register("RawImage", [](GameObject& go, const json& p) {
     auto* g = go.AddComponent<RawImage>();
     g->color = ColorOf(p, g->color);
+  });
+  ComponentFactory::Register("Camera", [](GameObject& go, const json& p) {
+    auto* c = go.AddComponent<Camera>();
+    c->orthographic = p.value("orthographic", c->orthographic);
+    c->orthographicSize = p.value("orthographicSize", c->orthographicSize);
+    c->fieldOfView = p.value("fieldOfView", c->fieldOfView);
+    c->depth = p.value("depth", c->depth);
   });
   ComponentFactory::Register("AudioSource", [](GameObject& go, const json& p) {
     auto* a = go.AddComponent<AudioSource>();

@@ -4,15 +4,19 @@
 
 #include "base/notification_to_lua.h"
 #include "base/util.h"
+#include "runtime/assets/component_factory.h"
 #include "runtime/core/device_sensors.h"
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/transform.h"
 #include "runtime/media/particle_system.h"
 #include "runtime/media/renderer.h"
+#include "runtime/toolkit/camera.h"
 #include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/event_system.h"
+#include "runtime/toolkit/raw_image.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/render_texture.h"
 
 namespace hestrel {
 
@@ -189,6 +193,42 @@ void SupportScreenRotate::ReFixRotate() {
   Screen::SetAutorotateToPortraitUpsideDown(PortraitUpsideDown);
   Screen::SetAutorotateToLandscapeLeft(LandscapeLeft);
   Screen::SetAutorotateToLandscapeRight(LandscapeRight);
+}
+
+namespace {
+
+// The component `T` on the object at `path` under `from`, or null.
+template <class T>
+T* AtPath(Transform* from, const std::string& path) {
+  Transform* t = path.empty() ? nullptr : from->Find(path);
+  return t ? t->gameObject()->GetComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+void CameraRawImage::Start() {
+  if (!camera) camera = AtPath<Camera>(transform(), cameraPath);
+  if (!rawImage) rawImage = AtPath<RawImage>(transform(), rawImagePath);
+  Camera* cam = camera.get();
+  RawImage* image = rawImage.get();
+  if (!cam || !image) {
+    Log::Warning(kMissingWarning);
+    return;
+  }
+  cam->gameObject()->SetActive(true);
+  image->gameObject()->SetActive(true);
+  auto texture = std::make_shared<RenderTexture>(kWidth, kHeight, kDepthBits, RenderTextureFormat::ARGB32);
+  cam->targetTexture = texture;
+  image->texture = texture;
+  image->SetMaterialDirty();
+}
+
+void RegisterScreenAdaptationTemplateComponents() {
+  ComponentFactory::Register("CameraRawImage", [](GameObject& go, const nlohmann::json& p) {
+    auto* c = go.AddComponent<CameraRawImage>();
+    c->cameraPath = p.value("camera", std::string());
+    c->rawImagePath = p.value("rawImage", std::string());
+  });
 }
 
 }  // namespace hestrel

@@ -3,8 +3,8 @@
 // Scene components that adapt a screen laid out for 1136 x 640: the canvas
 // scaler's match, the notch inset (reported to scripts), scale-ups of
 // backgrounds and nodes, particle shrinking on narrow screens, the start-up
-// orientation policy, and sorting orders of canvases and renderers. Main
-// thread only.
+// orientation policy, sorting orders of canvases and renderers, and a
+// camera shown through a raw image. Main thread only.
 
 #include <memory>
 #include <string>
@@ -17,7 +17,9 @@
 
 namespace hestrel {
 
+class Camera;
 class CanvasScaler;
+class RawImage;
 class Transform;
 
 // At start: match the height on screens at least `width`:`height` wide,
@@ -166,6 +168,33 @@ class UIDepth : public Behaviour {
  protected:
   void Start() override;
 };
+
+// At start: activates the camera's and the raw image's objects, makes a
+// 1136 x 640 render texture (16-bit depth, ARGB32) the camera's target and
+// the raw image's texture. The scene sets `camera` and `rawImage`; an object
+// template names them by their paths under the component's object
+// (`cameraPath`, `rawImagePath`), found at start. Without either, one
+// warning and nothing changes.
+class CameraRawImage : public Behaviour {
+ public:
+  std::string TypeName() const override { return "CameraRawImage"; }
+  std::unique_ptr<Component> Clone() const override { return CloneOf(*this); }
+  Handle<Camera> camera;
+  Handle<RawImage> rawImage;
+  std::string cameraPath;
+  std::string rawImagePath;
+
+  static constexpr int kWidth = 1136;
+  static constexpr int kHeight = 640;
+  static constexpr int kDepthBits = 16;
+  static constexpr const char* kMissingWarning = "CameraRawImage: no camera or no raw image; nothing shown";
+
+ protected:
+  void Start() override;
+};
+
+// The object-template key "CameraRawImage" (`camera`, `rawImage`: paths).
+void RegisterScreenAdaptationTemplateComponents();
 
 enum class SupportScreenRotate_Orientations { AutoRotation = 0, LandscapeLeft = 1, LandscapeRight = 2, Portrait = 3, PortraitUpsideDown = 4 };
 

@@ -14,6 +14,7 @@
 #include "ui/scroller_controller_bindings.h"
 #include "ui/lobby_effects.h"
 #include "ui/lobby_effects_bindings.h"
+#include "ui/screen_adaptation.h"
 #include "ui/screen_adaptation_bindings.h"
 #include "ui/tween_handle_bindings.h"
 #include "ui/ui_event_bindings.h"
@@ -23,6 +24,7 @@ namespace hestrel {
 void AddUiClassRegistrations() {
   RegisterAnimatorTemplateComponents();
   RegisterLobbyTemplateComponents();
+  RegisterScreenAdaptationTemplateComponents();
   AddClassRegistration(RegisterMediaBindings);
   AddClassRegistration(RegisterTweenHandleBindings);
   AddClassRegistration(RegisterActionManagerBindings);

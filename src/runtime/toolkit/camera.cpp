@@ -5,11 +5,12 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/screen.h"
 #include "runtime/core/transform.h"
+#include "runtime/toolkit/render_texture.h"
 
 namespace hestrel {
 
-int Camera::pixelWidth() const { return Screen::width(); }
-int Camera::pixelHeight() const { return Screen::height(); }
+int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Screen::width(); }
+int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Screen::height(); }
 float Camera::aspect() const {
   return pixelHeight() > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()) : 1.0f;
 }

@@ -8,15 +8,18 @@
 
 namespace hestrel {
 
+class RenderTexture;
+
 struct Ray {
   Vector3 origin;
   Vector3 direction;  // unit length
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-// A camera looking down its transform's forward axis at the whole screen.
-// Headless it renders nothing itself; the toolkit uses it to turn screen
-// points into world points and back, orthographic or perspective.
+// A camera looking down its transform's forward axis at the whole screen,
+// or at its target texture when it has one. Headless it renders nothing
+// itself; the toolkit uses it to turn screen points into world points and
+// back, orthographic or perspective.
 class Camera : public Behaviour {
  public:
   std::string TypeName() const override { return "Camera"; }
@@ -28,6 +31,9 @@ class Camera : public Behaviour {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   int depth = 0;
+  // What the camera renders into: the screen when null. Its pixels then
+  // are the texture's.
+  std::shared_ptr<RenderTexture> targetTexture;
 
   int pixelWidth() const;
   int pixelHeight() const;

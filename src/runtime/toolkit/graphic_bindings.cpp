@@ -8,6 +8,7 @@
 #include "runtime/toolkit/image.h"
 #include "runtime/toolkit/raw_image.h"
 #include "runtime/toolkit/rect_transform.h"
+#include "runtime/toolkit/render_texture.h"
 #include "runtime/toolkit/text.h"
 #include "runtime/toolkit/toolkit_bindings.h"
 
@@ -63,6 +64,18 @@ void RegisterGraphicBindings(script::TypeRegistry& reg) {
       .Property("sprite", [](const Image& i) { return i.sprite().get(); },
                 [](Image& i, Sprite* s) { i.set_sprite(KeptAsset(s)); })
       .Method("SetNativeSize", &Image::SetNativeSize);
+  reg.Enum<RenderTextureFormat>("Engine.RenderTextureFormat")
+      .Value("ARGB32", RenderTextureFormat::ARGB32).Value("Default", RenderTextureFormat::Default)
+      .Value("ARGBHalf", RenderTextureFormat::ARGBHalf).Value("RGB565", RenderTextureFormat::RGB565)
+      .Value("R8", RenderTextureFormat::R8);
+  // Its own width and height: the suites that bind the toolkit alone have
+  // no Engine.Texture2D to build on.
+  reg.Class<RenderTexture>("Engine.RenderTexture")
+      .Base<Object>()
+      .Property("width", [](const RenderTexture& t) { return t.width(); })
+      .Property("height", [](const RenderTexture& t) { return t.height(); })
+      .Property("depth", &RenderTexture::depth)
+      .Property("format", &RenderTexture::format);
   reg.Class<RawImage>("Engine.RawImage")
       .Base<MaskableGraphic>()
       .Field("uvRect", &RawImage::uvRect)

@@ -6,6 +6,8 @@ namespace hestrel {
 
 namespace {
 
+int Side(int pixels) { return std::clamp(pixels, 1, Texture2D::maxSize()); }
+
 // Temporaries are kept once made and handed out again by size and format,
 // so a released one stays a valid (if unused) texture until the pool goes.
 struct Pooled {
@@ -26,11 +28,13 @@ std::vector<Graphics::BlitCall>& Blits() {
 }  // namespace
 
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
-    : Object("RenderTexture"), width_(std::max(1, width)), height_(std::max(1, height)), depth_(depth), format_(format) {}
+    : Texture2D(Side(width), Side(height)), depth_(depth), format_(format) {
+  set_name("RenderTexture");
+}
 
 RenderTexture* RenderTexture::GetTemporary(int width, int height, int depth, RenderTextureFormat format) {
-  width = std::max(1, width);
-  height = std::max(1, height);
+  width = Side(width);
+  height = Side(height);
   for (Pooled& p : Temporaries()) {
     const RenderTexture& t = *p.texture;
     if (!p.inUse && t.width() == width && t.height() == height && t.depth() == depth && t.format() == format) {

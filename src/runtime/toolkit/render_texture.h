@@ -1,15 +1,17 @@
 #pragma once
 
 // Render textures and the image copies between them that cameras' image
-// effects make. Headless: a render texture keeps its size and format, and
-// Graphics::Blit records each copy (source, destination, material, pass)
-// for whoever checks the sequence; no pixels are drawn.
+// effects make. Headless: a render texture is a picture of its size (clear
+// until something draws into it) that keeps its depth buffer's bits and its
+// format, so a raw image can show it like any texture; Graphics::Blit
+// records each copy (source, destination, material, pass) for whoever
+// checks the sequence; no pixels are drawn.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "runtime/core/object.h"
+#include "runtime/assets/texture.h"
 
 namespace hestrel {
 
@@ -17,17 +19,18 @@ class Material;
 
 enum class RenderTextureFormat { ARGB32, Default, ARGBHalf, RGB565, R8 };
 
-class RenderTexture : public Object {
+class RenderTexture : public Texture2D {
  public:
+  // Sizes below 1 are taken as 1, above Texture2D::maxSize() as that.
   RenderTexture(int width, int height, int depth = 0, RenderTextureFormat format = RenderTextureFormat::ARGB32);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  // The depth buffer's bits (0: none).
   int depth() const { return depth_; }
   RenderTextureFormat format() const { return format_; }
 
-  // A texture from the pool of temporary ones (sizes below 1 are taken as
-  // 1), held until ReleaseTemporary; a released one may be handed out again.
+  // A texture from the pool of temporary ones (sizes as the constructor
+  // takes them), held until ReleaseTemporary; a released one may be handed
+  // out again.
   static RenderTexture* GetTemporary(int width, int height, int depth = 0,
                                      RenderTextureFormat format = RenderTextureFormat::ARGB32);
   static void ReleaseTemporary(RenderTexture* texture);
@@ -37,7 +40,7 @@ class RenderTexture : public Object {
   static void ResetForTest();
 
  private:
-  int width_, height_, depth_;
+  int depth_;
   RenderTextureFormat format_;
 };
 
