@@ -2,11 +2,11 @@
 // beside meshoptimizer called directly on the same mesh in the same process
 // (simplify to a quarter of the triangles, then the kept vertices compacted
 // into a new buffer): "x_direct" is the driver's time over the direct call's.
+// The wall-clock columns hold both sides.
 
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "runtime/core/transform.h"
 #include "runtime/core/world.h"
 #include "runtime/mesh/mesh.h"
+#include "thread_time.h"
 #include "ui/lobby_effects.h"
 
 namespace {
@@ -35,29 +36,28 @@ hestrel::Mesh Terrain() {
   return m;
 }
 
-double DirectSeconds(const hestrel::Mesh& mesh, std::int64_t rounds, std::size_t& vertices) {
-  std::vector<float> positions;
-  for (const auto& v : mesh.vertices) positions.insert(positions.end(), {v.x, v.y, v.z});
-  const std::vector<unsigned> indices(mesh.triangles.begin(), mesh.triangles.end());
+// The library's side: a quarter of the triangles, then the kept vertices
+// compacted into a new buffer.
+std::size_t Direct(const hestrel::Mesh& mesh, const std::vector<float>& positions, const std::vector<unsigned>& indices) {
   const std::size_t count = mesh.vertices.size();
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t r = 0; r < rounds; ++r) {
-    std::vector<unsigned> out(indices.size());
-    const std::size_t n = meshopt_simplify(out.data(), indices.data(), indices.size(), positions.data(), count,
-                                           sizeof(float) * 3, indices.size() / 3 / 4 * 3, 1.0f, 0, nullptr);
-    out.resize(n);
-    std::vector<unsigned> remap(count);
-    vertices = meshopt_optimizeVertexFetchRemap(remap.data(), out.data(), n, count);
-    std::vector<hestrel::Vector3> kept(vertices);
-    for (std::size_t v = 0; v < count; ++v)
-      if (remap[v] != ~0u) kept[remap[v]] = mesh.vertices[v];
-    for (unsigned& i : out) i = remap[i];
-    benchmark::DoNotOptimize(kept.data());
-    benchmark::DoNotOptimize(out.data());
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(rounds);
+  std::vector<unsigned> out(indices.size());
+  const std::size_t n = meshopt_simplify(out.data(), indices.data(), indices.size(), positions.data(), count,
+                                         sizeof(float) * 3, indices.size() / 3 / 4 * 3, 1.0f, 0, nullptr);
+  out.resize(n);
+  std::vector<unsigned> remap(count);
+  const std::size_t vertices = meshopt_optimizeVertexFetchRemap(remap.data(), out.data(), n, count);
+  std::vector<hestrel::Vector3> kept(vertices);
+  for (std::size_t v = 0; v < count; ++v)
+    if (remap[v] != ~0u) kept[remap[v]] = mesh.vertices[v];
+  for (unsigned& i : out) i = remap[i];
+  benchmark::DoNotOptimize(kept.data());
+  benchmark::DoNotOptimize(out.data());
+  return vertices;
 }
 
+// Both sides in turns, each round, in this thread's processor time: on a
+// shared machine a change of load falls on both, and time other programs
+// took the processor on neither.
 void BM_ReduceAQuarterOf100000Triangles(benchmark::State& state) {
   hestrel::Log::SetEcho(false);
   hestrel::World world;
@@ -70,21 +70,22 @@ void BM_ReduceAQuarterOf100000Triangles(benchmark::State& state) {
   auto* renderer = part->AddComponent<hestrel::SkinnedMeshRenderer>();
   auto* mgr = root->AddComponent<hestrel::MeshReduceMgr>();
   root->SetActive(true);
+  std::vector<float> positions;
+  for (const auto& v : mesh.vertices) positions.insert(positions.end(), {v.x, v.y, v.z});
+  const std::vector<unsigned> indices(mesh.triangles.begin(), mesh.triangles.end());
 
-  std::int64_t rounds = 0;
-  auto start = std::chrono::steady_clock::now();
+  double ours = 0, direct = 0;
+  std::size_t direct_vertices = 0;
   for (auto _ : state) {
     mgr->curMeshProgress = 1;  // so each round computes
-    mgr->ComputeMesh(0.25f);
-    ++rounds;
+    ours += ThreadNanos([&] { mgr->ComputeMesh(0.25f); });
+    direct += ThreadNanos([&] { direct_vertices = Direct(mesh, positions, indices); });
   }
-  const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(rounds);
-  std::size_t direct_vertices = 0;
-  const double direct = DirectSeconds(mesh, rounds, direct_vertices);
+  const double rounds = static_cast<double>(state.iterations());
   state.counters["vertices"] = static_cast<double>(renderer->sharedMesh->vertexCount());
   state.counters["direct_vertices"] = static_cast<double>(direct_vertices);
-  state.counters["direct_ms"] = direct * 1e3;
+  state.counters["ms"] = ours / rounds * 1e-6;
+  state.counters["direct_ms"] = direct / rounds * 1e-6;
   state.counters["x_direct"] = ours / direct;
 }
 BENCHMARK(BM_ReduceAQuarterOf100000Triangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);

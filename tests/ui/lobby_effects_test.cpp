@@ -364,7 +364,11 @@ TEST_F(MeshReduceTest, ComputeMeshReducesEverySkinnedMeshUnderTheObject) {
       SCOPED_TRACE(std::string(test::Name(caller)) + " " + std::to_string(c.progress));
       ASSERT_EQ(RunAs(caller, "R:ComputeMesh(" + std::to_string(c.progress) + ")"), "");
       EXPECT_NEAR(mgr->curMeshProgress, c.progress, 1e-6);
-      for (auto [part, asked] : {std::pair{body, c.body}, std::pair{head, c.head}}) {
+      struct Asked {
+        MeshSimplify* part;
+        int vertices, cols, rows;
+      };
+      for (auto [part, asked, cols, rows] : {Asked{body, c.body, 40, 30}, Asked{head, c.head, 9, 9}}) {
         const int got = Vertices(part);
         EXPECT_LE(got, asked);
         EXPECT_GE(got, asked * 0.85) << "close to the share asked";
@@ -372,6 +376,13 @@ TEST_F(MeshReduceTest, ComputeMeshReducesEverySkinnedMeshUnderTheObject) {
         EXPECT_EQ(part->simplifiedMesh->vertexCount(), got);
         EXPECT_NO_THROW(part->simplifiedMesh->Validate());
         EXPECT_EQ(part->simplifiedMesh->uv.size(), static_cast<std::size_t>(got)) << "texture coordinates kept";
+        int strays = 0;  // vertices whose texture coordinates are another vertex's
+        for (int v = 0; v < got && v < static_cast<int>(part->simplifiedMesh->uv.size()); ++v) {
+          const Vector3 p = part->simplifiedMesh->vertices[v];
+          const Vector2 uv = part->simplifiedMesh->uv[v];
+          strays += std::abs(uv.x * cols - p.x) > 1e-3f || std::abs(uv.y * rows - p.y) > 1e-3f;
+        }
+        EXPECT_EQ(strays, 0);
       }
       EXPECT_EQ(noRenderer->simplifiedMesh, nullptr) << "no skinned renderer: skipped";
       EXPECT_EQ(Vertices(hidden), 100) << "not collected";

@@ -71,36 +71,51 @@ void MeshSimplify::ComputeMeshWithVertexCount(Mesh& out, int vertexCount) const 
                                    sizeof(float) * 3, Triangles(d.indices.size(), static_cast<double>(target) / full),
                                    kAnyError, 0, nullptr);
   current.resize(n);
+
+  // Only the vertices the first pass kept, in the order it uses them: the
+  // passes after it, and the copy out, work on those alone rather than on
+  // the whole source.
+  std::vector<unsigned> remap(full);
+  const std::size_t count = meshopt_optimizeVertexFetchRemap(remap.data(), current.data(), n, full);
+  std::vector<unsigned> origin(count);  // kept vertex -> source vertex
+  for (std::size_t v = 0; v < full; ++v)
+    if (remap[v] != ~0u) origin[remap[v]] = static_cast<unsigned>(v);
+  for (unsigned& i : current) i = remap[i];
+  std::vector<float> positions(count * 3);
+  for (std::size_t k = 0; k < count; ++k)
+    std::copy_n(d.positions.begin() + static_cast<std::ptrdiff_t>(origin[k]) * 3, 3, positions.begin() + static_cast<std::ptrdiff_t>(k) * 3);
+
   std::vector<unsigned char> seen;
-  std::size_t used = UsedVertices(current, full, seen);
+  std::size_t used = count;
   std::vector<unsigned> next;
   for (int pass = 0; pass < kCorrectionPasses && used > target && n > 0; ++pass) {
     next.resize(n);
     const std::size_t aim = Triangles(n, static_cast<double>(target) / used);
-    n = meshopt_simplify(next.data(), current.data(), n, d.positions.data(), full, sizeof(float) * 3, aim, kAnyError,
+    n = meshopt_simplify(next.data(), current.data(), n, positions.data(), count, sizeof(float) * 3, aim, kAnyError,
                          0, nullptr);
     next.resize(n);
     current.swap(next);
-    used = UsedVertices(current, full, seen);
+    used = UsedVertices(current, count, seen);
   }
   // What edge collapses could not reach: the sloppy simplifier ignores topology.
   for (int pass = 0; pass < kCorrectionPasses && used > target && n > 0; ++pass) {
     next.resize(n);
-    n = meshopt_simplifySloppy(next.data(), current.data(), n, d.positions.data(), full, sizeof(float) * 3,
+    n = meshopt_simplifySloppy(next.data(), current.data(), n, positions.data(), count, sizeof(float) * 3,
                                Triangles(n, static_cast<double>(target) / used), kAnyError, nullptr);
     next.resize(n);
     current.swap(next);
-    used = UsedVertices(current, full, seen);
+    used = UsedVertices(current, count, seen);
   }
 
-  std::vector<unsigned> remap(full);
-  const std::size_t kept = meshopt_optimizeVertexFetchRemap(remap.data(), current.data(), current.size(), full);
+  remap.resize(count);
+  const std::size_t kept = meshopt_optimizeVertexFetchRemap(remap.data(), current.data(), current.size(), count);
   out.vertices.resize(kept);
   if (!d.source.normals.empty()) out.normals.resize(kept);
   if (!d.source.uv.empty()) out.uv.resize(kept);
-  for (std::size_t v = 0; v < full; ++v) {
-    const unsigned to = remap[v];
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned to = remap[k];
     if (to == ~0u) continue;
+    const unsigned v = origin[k];
     out.vertices[to] = d.source.vertices[v];
     if (!out.normals.empty()) out.normals[to] = d.source.normals[v];
     if (!out.uv.empty()) out.uv[to] = d.source.uv[v];
