@@ -2,8 +2,9 @@
 
 // RecyclingList: the recycling scroll list (vertical or horizontal) with its
 // cells pooled from a template in a resource bundle. Every list shares one
-// map from item index to the live cell, which scripts read through
-// UIEvent.TableKey. Main thread only.
+// map from item index to the live cell, which scripts read and replace as
+// RecyclingList.rectDic and read by key through UIEvent.TableKey. Main thread
+// only.
 
 #include <functional>
 #include <map>

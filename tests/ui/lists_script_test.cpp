@@ -114,6 +114,63 @@ TEST_F(ListsScript, RecyclingListsPoolTheirCellsFromTheBundle) {
   }
 }
 
+TEST_F(ListsScript, TheSharedItemMapIsReadAndReplacedAsATable) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    auto* list = test::MakeScrollView<RecyclingList>("List", {300, 250});
+    RectTransform* loose = test::AddRect(GameObject::Create("Loose"), {10, 10});
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local L = Hestrel.RecyclingList
+      local l = find('List'):GetComponent('RecyclingList')
+      l.prefabName = 'Row'
+      l.totalCount = 10
+      l:AddChangeItemListener(function(cell, i) cell.gameObject.name = tostring(i) end)
+      l:RefillCells(0)
+      local dic, n = L.rectDic, 0
+      for k, cell in pairs(dic) do
+        n = n + 1
+        check(tostring(k), cell.gameObject.name)
+      end
+      check(3, n)
+      dic[1] = nil
+      check('1', Hestrel.UIEvent.TableKey(1).gameObject.name)
+      check(false, rawequal(dic, L.rectDic))
+      L.rectDic = {[7] = dic[0], [-2] = find('Loose')}
+      check(nil, Hestrel.UIEvent.TableKey(0))
+      check('0', Hestrel.UIEvent.TableKey(7).gameObject.name)
+      check('Loose', L.rectDic[-2].gameObject.name)
+      local ok, err = pcall(function() L.rectDic = {[7] = dic[2], [1.5] = dic[0]} end)
+      check(false, ok)
+      check(true, err:find('item indices expected as keys', 1, true) ~= nil)
+      ok, err = pcall(function() L.rectDic = {[7] = dic[2], x = dic[0]} end)
+      check(false, ok)
+      ok, err = pcall(function() L.rectDic = {[3] = find('host')} end)
+      check(false, ok)
+      check(true, err:find('Engine.RectTransform', 1, true) ~= nil)
+      ok = pcall(function() L.rectDic = 5 end)
+      check(false, ok)
+      check('0', Hestrel.UIEvent.TableKey(7).gameObject.name)
+    )lua"), "");
+    auto& cells = RecyclingList::rectDic();
+    ASSERT_EQ(cells.size(), 2u) << "a failed write leaves the map as it was";
+    ASSERT_TRUE(cells.contains(7) && cells.contains(-2));
+    EXPECT_EQ(cells[7]->gameObject()->name(), "0");
+    EXPECT_EQ(cells[-2].get(), loose);
+    DestroyImmediate(loose->gameObject());
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local L = Hestrel.RecyclingList
+      local n = 0
+      for k in pairs(L.rectDic) do n = n + 1 check(7, k) end
+      check(1, n)
+      L.rectDic = nil
+      check(nil, next(L.rectDic))
+    )lua"), "");
+    EXPECT_TRUE(cells.empty());
+    DestroyImmediate(list->gameObject());
+    frames.Frame();
+  }
+}
+
 TEST_F(ListsScript, TheScrollerAdapterAsksTheScriptForCells) {
   for (test::Caller caller : test::kCallers) {
     SCOPED_TRACE(test::Name(caller));
