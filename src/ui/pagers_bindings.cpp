@@ -28,11 +28,22 @@ auto Handler() {
 }
 
 // A drag function slot: the script function gets (transform, a copy of the
-// event) while it is live.
+// event) while it is live. Reading the slot gives the function back.
+struct DragCall {
+  script::ScriptFunction fn;
+  void operator()(Transform* t, PointerEventData& data) const {
+    if (fn.IsAlive()) fn.Call(t, std::make_shared<PointerEventData>(data));
+  }
+};
+
 DragEx::Func DragFunc(script::ScriptFunction fn) {
-  auto call = WhileLive<Transform*, Event>(std::move(fn));
-  if (!call) return nullptr;
-  return [call](Transform* t, PointerEventData& data) { call(t, std::make_shared<PointerEventData>(data)); };
+  if (!fn) return nullptr;
+  return DragCall{std::move(fn)};
+}
+
+script::ScriptFunction DragScript(const DragEx::Func& slot) {
+  const DragCall* call = slot.target<DragCall>();
+  return call ? call->fn : script::ScriptFunction();
 }
 
 }  // namespace
@@ -45,8 +56,8 @@ void RegisterPagerBindings(script::TypeRegistry& registry) {
       .Method<&PageView::pageTo>("pageTo")
       .Method("OnBeginDrag", Handler<PageView, &PageView::OnBeginDrag>())
       .Method("OnEndDrag", Handler<PageView, &PageView::OnEndDrag>())
-      .WriteOnly("OnPageChanged",
-                 [](PageView& p, script::ScriptFunction fn) { p.OnPageChanged = WhileLive<int>(std::move(fn)); })
+      .Property("OnPageChanged", [](const PageView& p) { return ScriptOf(p.OnPageChanged); },
+                [](PageView& p, script::ScriptFunction fn) { p.OnPageChanged = WhileLive<int>(std::move(fn)); })
       .Field("smooting", &PageView::smooting)
       .Field("sensitivity", &PageView::sensitivity)
       .ReadOnlyField("currentPageIndex", &PageView::currentPageIndex);
@@ -62,9 +73,12 @@ void RegisterPagerBindings(script::TypeRegistry& registry) {
       .Method("OnBeginDrag", Handler<DragEx, &DragEx::OnBeginDrag>())
       .Method("OnDrag", Handler<DragEx, &DragEx::OnDrag>())
       .Method("OnEndDrag", Handler<DragEx, &DragEx::OnEndDrag>())
-      .WriteOnly("func1", [](DragEx& d, script::ScriptFunction fn) { d.func1 = DragFunc(std::move(fn)); })
-      .WriteOnly("func2", [](DragEx& d, script::ScriptFunction fn) { d.func2 = DragFunc(std::move(fn)); })
-      .WriteOnly("func3", [](DragEx& d, script::ScriptFunction fn) { d.func3 = DragFunc(std::move(fn)); });
+      .Property("func1", [](const DragEx& d) { return DragScript(d.func1); },
+                [](DragEx& d, script::ScriptFunction fn) { d.func1 = DragFunc(std::move(fn)); })
+      .Property("func2", [](const DragEx& d) { return DragScript(d.func2); },
+                [](DragEx& d, script::ScriptFunction fn) { d.func2 = DragFunc(std::move(fn)); })
+      .Property("func3", [](const DragEx& d) { return DragScript(d.func3); },
+                [](DragEx& d, script::ScriptFunction fn) { d.func3 = DragFunc(std::move(fn)); });
 }
 
 }  // namespace hestrel

@@ -108,5 +108,53 @@ TEST_F(WidgetsScript, PagersBannersAndDragForwardersFromScripts) {
   }
 }
 
+TEST_F(WidgetsScript, FunctionFieldsGiveBackWhatTheScriptWrote) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    RectTransform* view = test::MakeRect("Pager", nullptr, {100, 50});
+    RectTransform* content = test::MakeRect("Content", view, {300, 50});
+    for (int i = 0; i < 3; ++i) test::MakeRect("page", content, {100, 50});
+    view->gameObject()->AddComponent<ScrollRect>()->content = content;
+    auto* pager = view->gameObject()->AddComponent<PageView>();
+    auto* drag = test::MakeRect("Item", nullptr, {10, 10})->gameObject()->AddComponent<DragEx>();
+    frames.Frame();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local p = find('Pager'):GetComponent('PageView')
+      check(nil, p.OnPageChanged)
+      local changed = function(i) note('changed' .. i) end
+      p.OnPageChanged = changed
+      check(changed, p.OnPageChanged)
+      p:pageTo(1)
+      p.OnPageChanged = nil
+      check(nil, p.OnPageChanged)
+      p:pageTo(2)
+      local d = find('Item'):GetComponent('DragEx')
+      local fns = {function() note('begin') end, function() note('step') end, function() note('end') end}
+      for i = 1, 3 do
+        check(nil, d['func' .. i])
+        d['func' .. i] = fns[i]
+      end
+      for i = 1, 3 do check(fns[i], d['func' .. i]) end
+      d.func2 = nil
+      check(nil, d.func2)
+      check(fns[3], d.func3)
+    )lua"), "");
+    EXPECT_EQ(pager->currentPageIndex, 2);
+    EXPECT_FALSE(drag->func2);
+    PointerEventData data;
+    drag->OnBeginDrag(data);
+    drag->OnDrag(data);
+    drag->OnEndDrag(data);
+    EXPECT_EQ(Notes(), "changed1 begin end");
+    EXPECT_EQ(log.Count(LogLevel::Error, "function is nil！"), 1);
+    pager->OnPageChanged = [](int) {};
+    ASSERT_EQ(RunAs(caller, "check(nil, find('Pager'):GetComponent('PageView').OnPageChanged)"), "")
+        << "a handler set by native code is no script function";
+    log.Clear();
+    DestroyImmediate(view->gameObject());
+    DestroyImmediate(drag->gameObject());
+  }
+}
+
 }  // namespace
 }  // namespace hestrel
