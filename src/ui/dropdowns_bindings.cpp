@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "runtime/script/engine_types.h"
 #include "runtime/script/lua.h"
 #include "runtime/script/type_registry.h"
+#include "runtime/toolkit/event_system.h"
+#include "runtime/toolkit/vertex_helper.h"
 #include "ui/dropdowns.h"
 #include "ui/pagers_bindings.h"
 #include "ui/script_handler.h"
@@ -54,13 +57,26 @@ void RegisterDropdownGraphicBindings(script::TypeRegistry& registry) {
       .Method<&CustomDropdown::SetCanvasSoringOrder>("SetCanvasSoringOrder")
       .Method("SetHighlightedColor", [](CustomDropdown& d, const Color& c) { d.SetHighlightedColor(Color32(c)); })
       .Method<&CustomDropdown::Show>("Show")
+      // A click, as the pointer system would deliver it; scripts may leave
+      // the event out.
+      .Method("OnPointerClick",
+              [](CustomDropdown& d, const std::shared_ptr<PointerEventData>& e) {
+                PointerEventData none;
+                d.OnPointerClick(e ? *e : none);
+              })
+      .Method("OnPointerClick",
+              [](CustomDropdown& d) {
+                PointerEventData none;
+                d.OnPointerClick(none);
+              })
       .Property("textHighlightedColor", [](const CustomDropdown& d) { return Color(d.textHighlightedColor); },
                 [](CustomDropdown& d, const Color& c) { d.textHighlightedColor = Color32(c); });
   registry.Class<ui::Gradient>("Hestrel.Gradient")
       .Base<Behaviour>()
       .Property("topColor", [](const ui::Gradient& g) { return Color(g.topColor); },
                 [](ui::Gradient& g, const Color& c) { g.topColor = Color32(c); })
-      .Field("bottomColor", &ui::Gradient::bottomColor);
+      .Field("bottomColor", &ui::Gradient::bottomColor)
+      .Method("ModifyMesh", [](ui::Gradient& g, VertexHelper& vh) { g.ModifyMesh(vh); });
   registry.Class<IgnoreRaycast>("Hestrel.IgnoreRaycast")
       .Base<Behaviour>()
       .Method("IsRaycastLocationValid",

@@ -64,6 +64,7 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterGridViewBindings(registry_);
     RegisterRecyclingListBindings(registry_);
     RegisterScrollerControllerBindings(registry_);
+    RegisterVertexHelperBindings(registry_);
     RegisterPagerBindings(registry_);
     RegisterDropdownGraphicBindings(registry_);
     RegisterAssetBindings(registry_);

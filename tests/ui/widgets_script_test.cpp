@@ -13,10 +13,12 @@
 #include "runtime/toolkit/scroll_rect.h"
 #include "runtime/toolkit/text.h"
 #include "runtime/toolkit/toggle.h"
+#include "runtime/toolkit/vertex_helper.h"
 #include "ui/banners.h"
 #include "ui/drag_forwarding.h"
 #include "ui/dropdowns.h"
 #include "ui/pagers.h"
+#include "ui/small_graphics.h"
 #include "dropdown_fixture.h"
 #include "ui_script_fixture.h"
 
@@ -153,6 +155,76 @@ TEST_F(WidgetsScript, FunctionFieldsGiveBackWhatTheScriptWrote) {
     log.Clear();
     DestroyImmediate(view->gameObject());
     DestroyImmediate(drag->gameObject());
+  }
+}
+
+TEST_F(WidgetsScript, AClickOpensTheCustomListAtTheChosenOption) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    CustomDropdown* dd = test::MakeDropdown();
+    // With the event left out, and (from a routine) given as nil.
+    const std::string event = caller == test::Caller::Routine ? "nil" : "";
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local d = find('Pick'):GetComponent('CustomDropdown')
+      d:UpdateDropdownView({'a', 'b', 'c', 'd', 'e'})
+      d:SetHighlightedColor(Engine.Color(1, 0, 0, 1))
+      Hestrel.DropdownUI.SetCurrentNode(find('Pick'), 3)
+      d:OnPointerClick()lua" + event + ")"), "");
+    ASSERT_TRUE(dd->isShown());
+    Transform* content = dd->transform()->Find("Dropdown List/Viewport/Content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_FLOAT_EQ(content->localPosition().y, 120) << "three items of 40 up";
+    int highlighted = 0;
+    for (Transform* row : content->children())
+      if (row->Find("Item Label")->gameObject()->GetComponent<Text>()->color == Color(1, 0, 0, 1)) ++highlighted;
+    EXPECT_EQ(highlighted, 1);
+    DestroyImmediate(dd->gameObject());
+  }
+}
+
+TEST_F(WidgetsScript, GradientsRecolourAMeshTheScriptBuilt) {
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    GameObject* go = GameObject::Create("Shade");
+    go->AddComponent<RectTransform>();
+    auto* gradient = go->AddComponent<ui::Gradient>();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local g = find('Shade'):GetComponent('Gradient')
+      g.topColor = Engine.Color(1, 100 / 255, 0, 1)
+      g.bottomColor = Engine.Color(0, 0, 0, 0.5)
+      local vh = Engine.VertexHelper()
+      for _, y in ipairs({0, 10, 40}) do vh:AddVert(V(0, y, 0), Engine.Color(1, 1, 1, 1), Engine.Vector2(0, 0)) end
+      check(false, vh:AddTriangle(0, 1, 3))
+      check(true, vh:AddTriangle(0, 1, 2))
+      g:ModifyMesh(vh)
+      check(3, vh.currentVertCount)
+      check(3, vh.currentIndexCount)
+      local function bytes(i)
+        local c = vh:PopulateUIVertex(i).color
+        local f = function(x) return math.floor(x * 255 + 0.5) end
+        return f(c.r) .. ',' .. f(c.g) .. ',' .. f(c.b) .. ',' .. f(c.a)
+      end
+      check('0,0,0,128', bytes(0))
+      check('63,25,0,159', bytes(1))
+      check('255,100,0,255', bytes(2))
+      check(10, vh:PopulateUIVertex(1).position.y)
+      local ok = pcall(g.ModifyMesh, g, nil)
+      check(false, ok)
+      local v = Engine.UIVertex()
+      v.position = V(0, 20, 0)
+      vh:SetUIVertex(v, 1)
+      check(20, vh:PopulateUIVertex(1).position.y)
+      vh:Clear()
+      check(0, vh.currentVertCount)
+    )lua"), "");
+    gradient->set_enabled(false);
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local vh = Engine.VertexHelper()
+      vh:AddVert(V(0, 0, 0), Engine.Color(0, 0, 1, 1), Engine.Vector2(0, 0))
+      find('Shade'):GetComponent('Gradient'):ModifyMesh(vh)
+      check(1, vh:PopulateUIVertex(0).color.b)
+    )lua"), "") << "a switched-off gradient leaves the mesh alone";
+    DestroyImmediate(go);
   }
 }
 

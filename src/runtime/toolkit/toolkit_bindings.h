@@ -9,7 +9,8 @@ namespace hestrel {
 void RegisterCameraBindings(script::TypeRegistry& registry);
 void RegisterRectTransformBindings(script::TypeRegistry& registry);
 void RegisterCanvasBindings(script::TypeRegistry& registry);
-void RegisterGraphicBindings(script::TypeRegistry& registry);
+void RegisterGraphicBindings(script::TypeRegistry& registry);  // with the two below
+void RegisterVertexHelperBindings(script::TypeRegistry& registry);  // Engine.UIVertex, Engine.VertexHelper
 void RegisterSelectableBindings(script::TypeRegistry& registry);
 void RegisterToggleBindings(script::TypeRegistry& registry);
 void RegisterSliderBindings(script::TypeRegistry& registry);
