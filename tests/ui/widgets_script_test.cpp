@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/resource_manager.h"
+#include "runtime/assets/asset_bundle.h"
+#include "runtime/assets/sprite.h"
 #include "runtime/core/game_object.h"
 #include "runtime/toolkit/canvas.h"
 #include "runtime/toolkit/font.h"
+#include "runtime/toolkit/image.h"
 #include "runtime/toolkit/rect_transform.h"
 #include "runtime/toolkit/scroll_rect.h"
 #include "runtime/toolkit/text.h"
@@ -20,6 +24,7 @@
 #include "ui/pagers.h"
 #include "ui/small_graphics.h"
 #include "dropdown_fixture.h"
+#include "support/bundle_maker.h"
 #include "ui_script_fixture.h"
 
 namespace hestrel {
@@ -108,6 +113,38 @@ TEST_F(WidgetsScript, PagersBannersAndDragForwardersFromScripts) {
     DestroyImmediate(banner->gameObject());
     DestroyImmediate(drag->gameObject());
   }
+}
+
+TEST_F(WidgetsScript, DropdownOptionsTakeTheirImagesFromTheImageBundle) {
+  ResourceManager::AddBundle(
+      "image",
+      AssetBundle::LoadFromMemory(test::MakeBundle({{"icons/coin.png", test::MakePng(2, 2)}, {"gem.png", test::MakePng(4, 2)}})),
+      false);
+  for (test::Caller caller : test::kCallers) {
+    SCOPED_TRACE(test::Name(caller));
+    CustomDropdown* dd = test::MakeDropdown();
+    dd->captionImage = test::MakeRect("Icon", dd->transform(), {30, 30})->gameObject()->AddComponent<Image>();
+    ASSERT_EQ(RunAs(caller, R"lua(
+      local tf = find('Pick')
+      Hestrel.DropdownUI.SetDropdown(tf, 1, {'gold'}, {'coin', 'gem', 'none'})
+    )lua"), "");
+    const auto& options = dd->options();
+    ASSERT_EQ(options.size(), 3u) << "as many options as the longer array";
+    Sprite* coin = ResourceManager::LoadAssetSprite("image", "coin");
+    Sprite* gem = ResourceManager::LoadAssetSprite("image", "gem");
+    ASSERT_TRUE(coin && gem);
+    EXPECT_EQ(options[0].text, "gold");
+    ASSERT_TRUE(options[0].image && options[1].image);
+    EXPECT_EQ(options[0].image->texture(), coin->texture());
+    EXPECT_EQ(options[1].image->texture(), gem->texture());
+    EXPECT_EQ(options[1].text, "");
+    EXPECT_EQ(options[2].image, nullptr) << "no sprite of that name";
+    ASSERT_NE(dd->captionImage->sprite(), nullptr);
+    EXPECT_EQ(dd->captionImage->sprite()->texture(), gem->texture());
+    EXPECT_EQ(log.Count(LogLevel::Error, "SetDropdown Error"), 0);
+    DestroyImmediate(dd->gameObject());
+  }
+  ResourceManager::ResetForTest();
 }
 
 TEST_F(WidgetsScript, FunctionFieldsGiveBackWhatTheScriptWrote) {
