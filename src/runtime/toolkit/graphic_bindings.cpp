@@ -11,7 +11,6 @@
 #include "runtime/toolkit/render_texture.h"
 #include "runtime/toolkit/text.h"
 #include "runtime/toolkit/toolkit_bindings.h"
-#include "runtime/toolkit/vertex_helper.h"
 
 namespace hestrel {
 
@@ -93,28 +92,6 @@ void RegisterGraphicBindings(script::TypeRegistry& reg) {
       .Field("alignment", &Text::alignment)
       .Property("preferredWidth", &Text::preferredWidth)
       .Property("preferredHeight", &Text::preferredHeight);
-  RegisterVertexHelperBindings(reg);
-}
-
-// A mesh that scripts build and hand to a mesh effect's ModifyMesh.
-void RegisterVertexHelperBindings(script::TypeRegistry& reg) {
-  reg.Class<UIVertex>("Engine.UIVertex")
-      .Ctor<>()
-      .Field("position", &UIVertex::position)
-      .Field("normal", &UIVertex::normal)
-      .Property("color", [](const UIVertex& v) { return Color(v.color); },
-                [](UIVertex& v, const Color& c) { v.color = Color32(c); });
-  reg.Class<VertexHelper>("Engine.VertexHelper")
-      .Ctor<>()
-      .Property("currentVertCount", &VertexHelper::currentVertCount)
-      .Property("currentIndexCount", &VertexHelper::currentIndexCount)
-      .Method("Clear", &VertexHelper::Clear)
-      .Method("AddVert", [](VertexHelper& vh, const Vector3& position, const Color& color, const Vector2& uv0) {
-        vh.AddVert(position, Color32(color), Vector4(uv0.x, uv0.y, 0, 0));
-      })
-      .Method("AddTriangle", &VertexHelper::AddTriangle)
-      .Method("PopulateUIVertex", &VertexHelper::PopulateUIVertex)
-      .Method("SetUIVertex", &VertexHelper::SetUIVertex);
 }
 
 }  // namespace hestrel

@@ -7,6 +7,7 @@ void RegisterToolkitBindings(script::TypeRegistry& registry) {
   RegisterRectTransformBindings(registry);
   RegisterCanvasBindings(registry);
   RegisterGraphicBindings(registry);
+  RegisterVertexHelperBindings(registry);
   RegisterSelectableBindings(registry);
   RegisterToggleBindings(registry);
   RegisterSliderBindings(registry);

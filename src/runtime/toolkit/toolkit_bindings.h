@@ -9,7 +9,7 @@ namespace hestrel {
 void RegisterCameraBindings(script::TypeRegistry& registry);
 void RegisterRectTransformBindings(script::TypeRegistry& registry);
 void RegisterCanvasBindings(script::TypeRegistry& registry);
-void RegisterGraphicBindings(script::TypeRegistry& registry);  // with the two below
+void RegisterGraphicBindings(script::TypeRegistry& registry);
 void RegisterVertexHelperBindings(script::TypeRegistry& registry);  // Engine.UIVertex, Engine.VertexHelper
 void RegisterSelectableBindings(script::TypeRegistry& registry);
 void RegisterToggleBindings(script::TypeRegistry& registry);
