@@ -64,10 +64,8 @@ class UiScriptTest : public ScriptTest<TweenTest> {
     RegisterGridViewBindings(registry_);
     RegisterRecyclingListBindings(registry_);
     RegisterScrollerControllerBindings(registry_);
-    RegisterVertexHelperBindings(registry_);
     RegisterPagerBindings(registry_);
     RegisterDropdownGraphicBindings(registry_);
-    RegisterAssetBindings(registry_);
     RegisterLobbyEffectsBindings(registry_);
     BindScript();
     host_ = GameObject::Create("host")->AddComponent<RoutineHost>();
