@@ -4,7 +4,8 @@
 //
 // Two pairs measure the bridge against itself, the baseline in raw_ns:
 // BM_ValuePropertyGetter reads a value-typed property against an int one
-// (goal: ratio at most 2), BM_GetComponentByName finds the ninth of nine
+// (goal: ratio at most 2); BM_ValuePropertyAndField also reads a field of the
+// copy it got, two bridge reads against one. BM_GetComponentByName finds the ninth of nine
 // components by name against a bound call finding it by type in C++ (goal:
 // ratio at most 2 for a hit).
 
@@ -152,7 +153,8 @@ struct Fixture {
       function bridge_method_ptr() local o = obj for i = 1, N do o:AddByPointer(1) end end
       function raw_getter() local o, s = raw_prop, 0 for i = 1, N do s = s + o.value end return s end
       function bridge_getter() local o, s = obj, 0 for i = 1, N do s = s + o.value end return s end
-      function bridge_value_getter() local o, s = obj, 0 for i = 1, N do s = s + o.pos.x end return s end
+      function bridge_value_getter() local o, p = obj for i = 1, N do p = o.pos end return p end
+      function bridge_value_field() local o, s = obj, 0 for i = 1, N do s = s + o.pos.x end return s end
       function by_type() local g, n = parts, 0 for i = 1, N do if Bench.Scene.Last(g) then n = n + 1 end end return n end
       function by_name() local g, n = parts, 0 for i = 1, N do if g:GetComponent('Part8') then n = n + 1 end end return n end
       function by_name_miss() local g, n = parts, 0 for i = 1, N do if g:GetComponent('Part9') then n = n + 1 end end return n end
@@ -234,6 +236,10 @@ void BM_ValuePropertyGetter(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RunGlobal("bridge_getter"); }, [&] { f.RunGlobal("bridge_value_getter"); });
 }
+void BM_ValuePropertyAndField(benchmark::State& st) {
+  Fixture& f = Shared();
+  RunPair(st, [&] { f.RunGlobal("bridge_getter"); }, [&] { f.RunGlobal("bridge_value_field"); });
+}
 void BM_GetComponentByName(benchmark::State& st) {
   Fixture& f = Shared();
   RunPair(st, [&] { f.RunGlobal("by_type"); }, [&] { f.RunGlobal("by_name"); });
@@ -253,6 +259,7 @@ BENCHMARK(BM_StaticCallByPointer)->UseManualTime();
 BENCHMARK(BM_InstanceMethodByPointer)->UseManualTime();
 BENCHMARK(BM_PropertyGetter)->UseManualTime();
 BENCHMARK(BM_ValuePropertyGetter)->UseManualTime();
+BENCHMARK(BM_ValuePropertyAndField)->UseManualTime();
 BENCHMARK(BM_GetComponentByName)->UseManualTime();
 BENCHMARK(BM_GetComponentByNameMiss)->UseManualTime();
 BENCHMARK(BM_NativeCallsScriptFunction)->UseManualTime();

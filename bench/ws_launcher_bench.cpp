@@ -115,9 +115,14 @@ void BM_WebSocketBesideTcp(benchmark::State& state) {
     wsRate += kRoundTrips / ws;
     tcpRate += kRoundTrips / tcp;
   }
-  lua.DoString("IO.WebSocketLauncher.StopAll()");
-  lua.DoString("Engine.Object.DestroyImmediate(go)");  // stops the TCP road and the loop
-  for (int i = 0; i < 30; ++i) world.Step(1.0 / 30.0);  // the sockets report their close
+  // Both roads stopped; the loop, which runs on this thread, runs the TCP
+  // client's stop, so the server's connection ends before the server goes.
+  lua.DoString("IO.WebSocketLauncher.StopAll() IO.Launcher.StopAll()");
+  lua.DoString("Engine.Object.DestroyImmediate(go)");
+  for (int i = 0; i < 30; ++i) {  // the sockets report their close
+    world.Step(1.0 / 30.0);
+    loop.RunPending();
+  }
   io::Launcher::UseLoop(kesh::Loop::Ins());
   const double n = static_cast<double>(state.iterations());
   state.counters["ws_rt_per_s"] = wsRate / n;
