@@ -82,7 +82,7 @@ TweenHandle::Ptr TweenHandle::RotateTo(Transform* target, Vector3 euler, float d
 }
 
 TweenHandle::Ptr TweenHandle::RotateBy(Transform* target, Vector3 euler, float duration) {
-  return Wrap(tweens::RotateBy(Need(target, "target"), euler, Padded(duration), RotateMode::WorldAxisAdd));
+  return Wrap(tweens::RotateBy(Need(target, "target"), euler, Padded(duration), RotateMode::FastBeyond360));
 }
 
 TweenHandle::Ptr TweenHandle::LocalRotateTo(Transform* target, Vector3 euler, float duration) {
