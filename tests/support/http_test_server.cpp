@@ -25,6 +25,7 @@ const char* Reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 206: return "Partial Content";
+    case 302: return "Found";
     case 416: return "Range Not Satisfiable";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -33,12 +34,12 @@ const char* Reason(int status) {
 }
 
 // The value of header `name` in a request head, "" when absent.
-std::string Header(const std::string& head, std::string name) {
+std::string Header(const std::string& head, std::string_view name) {
   auto lower = [](std::string t) {
     std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
     return t;
   };
-  const std::string key = "\r\n" + lower(std::move(name)) + ":";
+  const std::string key = "\r\n" + lower(std::string(name)) + ":";
   const auto at = lower(head).find(key);
   if (at == std::string::npos) return "";
   auto from = at + key.size();
@@ -59,6 +60,7 @@ struct HttpTestServer::Impl {
   std::atomic<int> connections{0};
   mutable std::mutex lock;
   std::vector<std::string> ranges;  // under lock
+  std::vector<Request> requests;    // under lock
   std::thread thread;
 
   // One connection over a plain socket or a TLS stream.
@@ -68,6 +70,7 @@ struct HttpTestServer::Impl {
     Impl& server;
     Stream stream;
     asio::streambuf request;
+    std::string head;    // the request's line and headers
     std::string answer;  // the status line and headers
     std::string body;    // what follows them
     std::size_t sent = 0;
@@ -96,21 +99,40 @@ struct HttpTestServer::Impl {
 
     void Read() {
       auto self = this->shared_from_this();
-      asio::async_read_until(stream, request, "\r\n\r\n", [self](boost::system::error_code ec, std::size_t) {
-        if (!ec) self->Answer();
+      asio::async_read_until(stream, request, "\r\n\r\n", [self](boost::system::error_code ec, std::size_t n) {
+        if (!ec) self->ReadBody(n);
       });
     }
 
-    void Answer() {
-      const std::string text(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
-      std::istringstream in(text);
-      std::string method, path;
-      in >> method >> path;
-      path = path.substr(0, path.find('?'));  // routes are paths; a query does not pick another
-      const std::string range = Header(text, "Range");
+    // The rest of the request: as many bytes as its Content-Length says,
+    // some of which the head's read may have taken already.
+    void ReadBody(std::size_t headSize) {
+      const std::string all(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
+      head = all.substr(0, headSize);
+      const std::string length = Header(head, "Content-Length");
+      const std::size_t want = length.empty() ? 0 : std::stoul(length);
+      const std::size_t have = all.size() - headSize;
+      if (have >= want) return Answer(all.substr(headSize, want));
+      auto self = this->shared_from_this();
+      asio::async_read(stream, request, asio::transfer_exactly(want - have),
+                       [self, headSize, want](boost::system::error_code ec, std::size_t) {
+                         if (ec) return;
+                         const std::string rest(asio::buffers_begin(self->request.data()),
+                                                asio::buffers_end(self->request.data()));
+                         self->Answer(rest.substr(headSize, want));
+                       });
+    }
+
+    void Answer(std::string requestBody) {
+      std::istringstream in(head);
+      std::string method, target;
+      in >> method >> target;
+      const std::string path = target.substr(0, target.find('?'));  // routes are paths; a query does not pick another
+      const std::string range = Header(head, "Range");
       {
         std::lock_guard g(server.lock);
         server.ranges.push_back(range);
+        server.requests.push_back(Request{method, target, head, std::move(requestBody)});
       }
       const auto it = server.routes.find(path);
       reply = it != server.routes.end() ? it->second : Reply{404, ""};
@@ -133,7 +155,7 @@ struct HttpTestServer::Impl {
           body = reply.body.substr(from);
         }
       }
-      answer = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n" + more;
+      answer = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n" + more + reply.headers;
       if (!reply.noLength) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
       answer += "Connection: close\r\n\r\n";
       if (reply.dropAfter > 0 && reply.dropAfter < body.size()) body.resize(reply.dropAfter);
@@ -237,6 +259,13 @@ std::vector<std::string> HttpTestServer::Ranges() const {
   std::lock_guard g(impl_->lock);
   return impl_->ranges;
 }
+
+std::vector<HttpTestServer::Request> HttpTestServer::Requests() const {
+  std::lock_guard g(impl_->lock);
+  return impl_->requests;
+}
+
+std::string HttpTestServer::Request::Header(std::string_view name) const { return test::Header(head, name); }
 
 std::uint16_t HttpTestServer::UnusedPort() {
   asio::io_context io;

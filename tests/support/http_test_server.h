@@ -1,7 +1,8 @@
 #pragma once
 
 // A loopback HTTP server for the web client tests: 127.0.0.1 only, one io
-// thread of its own, answers GETs from a table of paths and stops by itself
+// thread of its own, answers requests (any method) from a table of paths,
+// keeps what each request sent and stops by itself
 // after its lifetime even when a test forgets it. Given a certificate and its
 // key (see test_certificate.h) it speaks HTTPS instead.
 
@@ -31,6 +32,18 @@ class HttpTestServer {
     std::size_t chunk = 0;      // when set, the body goes out in pieces of this size ...
     int pauseMs = 0;            // ... with this pause between them
     bool holdOpen = false;      // after the body (or the drop point), keep the connection open
+    std::string headers{};      // more header lines for the answer, each ending in "\r\n"
+  };
+
+  // A request as it came: its method, its target (query included), its head
+  // (the request line and the headers) and its body (by its Content-Length).
+  struct Request {
+    std::string method;
+    std::string target;
+    std::string head;
+    std::string body;
+    // The value of header `name` (any case), "" when it had none.
+    std::string Header(std::string_view name) const;
   };
 
   struct Tls {
@@ -53,6 +66,8 @@ class HttpTestServer {
   int Connections() const;  // accepted so far
   // The "Range" header of every request so far ("" when it had none).
   std::vector<std::string> Ranges() const;
+  // Every request so far, in the order they were read.
+  std::vector<Request> Requests() const;
 
   // A loopback port nothing listens on (bound once, then closed).
   static std::uint16_t UnusedPort();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -138,6 +139,96 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsTransfersUnreported) {
     ASSERT_EQ(1, server_.Connections());
   }
   EXPECT_EQ(0, results.Get(0).calls);
+}
+
+// What one request sent and got back: the server's record of it (when it
+// reached the server) and the client's outcome.
+struct Exchange {
+  std::optional<test::HttpTestServer::Request> seen;
+  HttpResponse response;
+};
+
+Exchange Send(HttpClient& client, const test::HttpTestServer& server, HttpRequest request) {
+  const std::size_t before = server.Requests().size();
+  std::promise<HttpResponse> outcome;
+  HttpEvents events;
+  events.done = [&outcome](HttpResponse r) { outcome.set_value(std::move(r)); };
+  client.Start(std::move(request), std::move(events));
+  auto answer = outcome.get_future();
+  Exchange e;
+  if (answer.wait_for(20s) != std::future_status::ready) {
+    e.response.error = "no answer";
+    return e;
+  }
+  e.response = answer.get();
+  const auto requests = server.Requests();
+  if (requests.size() > before) e.seen = requests.back();
+  return e;
+}
+
+// What a request carries besides its address: its headers, a form as a
+// url-encoded POST, and file:// reads, which only a request that allows them
+// makes (never through a redirect).
+TEST_F(HttpClientTest, RequestsCarryHeadersAndFormsAndReadFilesOnlyWhenAllowed) {
+  test::TempDir dir;
+  const std::string file = (dir / "packaged.bin").string();
+  std::ofstream(file, std::ios::binary) << kBody;
+  test::HttpTestServer server({
+      {"/echo", {.body = "answer"}},
+      {"/to-file", {.status = 302, .headers = "Location: file://" + file + "\r\n"}},
+  });
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    bool ok;
+    std::string body;    // the answer's
+    std::string error;   // a part of it
+    std::string method;  // "" when the server must not have seen it
+    Fields headers;      // request headers the server must have seen
+    std::string sent;    // the request's body the server got
+  };
+  const std::vector<Case> cases = {
+      {"headers",
+       {.url = server.Url("/echo"), .headers = {{"X-Hestrel-Token", "a b;c"}, {"Accept", "text/plain"}}},
+       true, "answer", "", "GET", {{"X-Hestrel-Token", "a b;c"}, {"Accept", "text/plain"}}, ""},
+      {"form",
+       {.url = server.Url("/echo"),
+        .headers = {{"X-Hestrel-Token", "t"}},
+        .form = {{"name", "Li Lei"}, {"a&b", "=c"}, {"city", "\xE5\x8C\x97"}, {"empty", ""}}},
+       true, "answer", "", "POST",
+       {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Hestrel-Token", "t"}},
+       "name=Li%20Lei&a%26b=%3Dc&city=%E5%8C%97&empty="},
+      {"a file when allowed", {.url = "file://" + file, .allowFile = true}, true, kBody, "", "", {}, ""},
+      {"a missing file", {.url = "file://" + file + ".none", .allowFile = true}, false, "", "Couldn't read a file", "", {}, ""},
+      {"a file when not allowed", {.url = "file://" + file}, false, "", "Unsupported protocol", "", {}, ""},
+      {"a redirect to a file, even when files are allowed",
+       {.url = server.Url("/to-file"), .allowFile = true}, false, "", "Unsupported protocol", "GET", {}, ""},
+  };
+  HttpClient client;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange e = Send(client, server, c.request);
+    EXPECT_EQ(c.ok, e.response.ok) << e.response.error;
+    EXPECT_EQ(c.body, e.response.body);
+    if (c.error.empty()) EXPECT_EQ("", e.response.error);
+    else EXPECT_THAT(e.response.error, HasSubstr(c.error));
+    if (c.method.empty()) {
+      EXPECT_FALSE(e.seen.has_value()) << "reached the server";
+      continue;
+    }
+    ASSERT_TRUE(e.seen.has_value());
+    EXPECT_EQ(c.method, e.seen->method);
+    for (const auto& [name, value] : c.headers) EXPECT_EQ(value, e.seen->Header(name)) << name;
+    EXPECT_EQ(c.sent, e.seen->body);
+  }
+  // A plain GET never reads a file.
+  Results results;
+  client.Get("file://" + file, results.Expect(0));
+  ASSERT_TRUE(results.WaitAll());
+  EXPECT_FALSE(results.Get(0).response.ok);
+  EXPECT_THAT(results.Get(0).response.error, HasSubstr("Unsupported protocol"));
+  EXPECT_EQ("", results.Get(0).response.body);
 }
 
 // HTTPS against a loopback server whose certificate the test makes: the
