@@ -125,10 +125,9 @@ void ThreadDownloadFile::Complete(std::string failure, bool cancelled, const Mes
     if (failure.empty() && cancelled) failure = "Cancelled";
     // Without an announced length there is nothing to compare with.
     if (failure.empty() && fileSize_ >= 0 && fileSize_ != bytesReceived_) failure = "bytesReceived != fileSize";
-    if (failure.empty()) {
-      Util::RenameFile(path + ext, path);
-      if (!Util::HasFile(path)) failure = "RenameFile error";
-    }
+    // A move that fails may leave an older file at the path: that is not
+    // this download.
+    if (failure.empty() && (!Util::RenameFile(path + ext, path) || !Util::HasFile(path))) failure = "RenameFile error";
     if (!failure.empty()) set_error(failure);
     if (onComplete) MessageCenter::Call(onComplete, MessageArgs{shared_from_this()});
   } catch (const std::exception& e) {

@@ -140,15 +140,91 @@ TEST_F(ThreadDownload, RefusesTargetsOutsideTheClientsFolders) {
   EXPECT_EQ("", d->error());
 }
 
+// A write that fails is reported with the system's reason; the file written
+// so far stays, and the file already at the target is left alone.
 TEST_F(ThreadDownload, AFailedWriteIsReportedAndNothingIsMoved) {
-  test::HttpTestServer server({{"/f", {.body = Body(200000)}}});
-  const std::string path = Target("full.bin");
-  fs::create_directories(fs::path(path).parent_path());
-  fs::create_symlink("/dev/full", path + ThreadDownloadFile::ext);
-  auto d = ThreadDownloadFile::Start(server.Url("/f"), path);
+  const std::string body = Body(200000);
+  test::HttpTestServer server({{"/f", {.body = body}}});
+  {
+    SCOPED_TRACE("a full disk");
+    const std::string path = Target("full.bin");
+    test::WriteWholeFile(path, "the old file");
+    fs::create_symlink("/dev/full", path + ThreadDownloadFile::ext);
+    auto done = std::make_shared<Recorder>();
+    auto d = ThreadDownloadFile::Start(server.Url("/f"), path, MessageFunc::Script(done));
+    ASSERT_TRUE(Finish(*d));
+    EXPECT_THAT(d->error(), HasSubstr("No space left on device"));
+    EXPECT_EQ(1, done->completions);
+    EXPECT_TRUE(ReadFile(path) == "the old file");
+    EXPECT_TRUE(fs::is_symlink(path + ThreadDownloadFile::ext));
+  }
+  {
+    SCOPED_TRACE("a file that may not grow further");
+    const std::string path = Target("limited.bin");
+    test::WriteWholeFile(path, "the old file");
+    auto done = std::make_shared<Recorder>();
+    test::FileSizeLimit limit(50000);
+    auto d = ThreadDownloadFile::Start(server.Url("/f"), path, MessageFunc::Script(done));
+    ASSERT_TRUE(Finish(*d));
+    EXPECT_THAT(d->error(), HasSubstr("File too large"));
+    EXPECT_EQ(1, done->completions);
+    EXPECT_TRUE(ReadFile(path) == "the old file");
+    EXPECT_TRUE(ReadFile(path + ThreadDownloadFile::ext) == body.substr(0, 50000)) << "what was written stays";
+  }
+}
+
+// A target that cannot be written: a folder that is a file fails the start
+// (no handler runs, the server is not asked); a folder in the target's place
+// fails the move, reported, with the whole download kept beside it.
+TEST_F(ThreadDownload, AnUnwritableTargetIsReportedAndNothingIsMoved) {
+  const std::string body = Body(100000);
+  test::HttpTestServer server({{"/f", {.body = body}}});
+  test::WriteWholeFile(Target("blocked"), "a file");
+  auto done = std::make_shared<Recorder>();
+  auto d = ThreadDownloadFile::Start(server.Url("/f"), Target("blocked/f.bin"), MessageFunc::Script(done));
+  EXPECT_TRUE(d->isComplete());
+  EXPECT_NE("", d->error());
+  MessageCenter::DealMessage();
+  EXPECT_EQ(0, done->completions);
+  EXPECT_EQ("a file", ReadFile(Target("blocked")));
+  EXPECT_EQ(0, server.Connections());
+
+  const std::string path = Target("taken");
+  test::WriteWholeFile(fs::path(path) / "inside", "kept");
+  d = ThreadDownloadFile::Start(server.Url("/f"), path, MessageFunc::Script(done));
   ASSERT_TRUE(Finish(*d));
-  EXPECT_THAT(d->error(), HasSubstr("No space left on device"));
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ("RenameFile error", d->error());
+  EXPECT_EQ(1, done->completions);
+  EXPECT_EQ("kept", ReadFile(fs::path(path) / "inside"));
+  EXPECT_TRUE(ReadFile(path + ThreadDownloadFile::ext) == body);
+}
+
+// In a folder without write permission (0500) with a file at the target:
+// without a leftover .data file the start fails; with one (writable) the
+// download comes but cannot be moved, and says so. The old file stays.
+TEST_F(ThreadDownload, AFolderWithoutWritePermissionKeepsTheOldFileAndSaysSo) {
+  const std::string body = Body(100000);
+  test::HttpTestServer server({{"/f", {.body = body}}});
+  const fs::path folder = Target("locked");
+  test::WriteWholeFile(folder / "new.bin", "the old file");
+  test::WriteWholeFile(folder / "left.bin", "the old file");
+  test::WriteWholeFile(folder / ("left.bin" + std::string(ThreadDownloadFile::ext)), "an earlier try");
+  test::ReadOnlyFolder locked(folder);
+  if (!locked.Binding()) GTEST_SKIP() << "permissions do not bind this user (root): the 0500 folder case is not run";
+
+  auto done = std::make_shared<Recorder>();
+  auto d = ThreadDownloadFile::Start(server.Url("/f"), (folder / "new.bin").string(), MessageFunc::Script(done));
+  EXPECT_TRUE(d->isComplete());
+  EXPECT_THAT(d->error(), HasSubstr("Permission denied"));
+  EXPECT_EQ(0, server.Connections());
+
+  d = ThreadDownloadFile::Start(server.Url("/f"), (folder / "left.bin").string(), MessageFunc::Script(done));
+  ASSERT_TRUE(Finish(*d));
+  EXPECT_EQ("RenameFile error", d->error());
+  EXPECT_EQ(1, done->completions);
+  EXPECT_TRUE(ReadFile(folder / ("left.bin" + std::string(ThreadDownloadFile::ext))) == body);
+  for (const char* name : {"new.bin", "left.bin"}) EXPECT_TRUE(ReadFile(folder / name) == "the old file") << name;
+  EXPECT_FALSE(fs::exists(folder / ("new.bin" + std::string(ThreadDownloadFile::ext))));
 }
 
 TEST_F(ThreadDownload, ScriptsGetProgressAndTheDownloadOnTheMainThread) {
