@@ -185,14 +185,88 @@ TEST_F(DownloadFileTest, RegistryLinesAndRefusals) {
   EXPECT_TRUE(DownloadFile::listRequest().empty());
 }
 
+// A write that fails stops the request with the system's reason and leaves
+// the temp file as the failure found it, for the next start to resume.
 TEST_F(DownloadFileTest, AFailedWriteStopsTheRequestWithItsReason) {
-  test::HttpTestServer server({{"/f", {.body = Body(100000), .ranges = true}}});
-  const std::string path = Target("full.bin");
-  fs::create_directories(fs::path(path).parent_path());
-  fs::create_symlink("/dev/full", path + ".temp");
-  auto request = DownloadFile::StartDownload(server.Url("/f"), path);
-  ASSERT_TRUE(Finish(*request));
-  EXPECT_THAT(request->error(), HasSubstr("No space left on device"));
+  const std::string body = Body(100000);
+  test::HttpTestServer server({{"/f", {.body = body, .ranges = true, .chunk = 10000, .pauseMs = 1}}});
+  {
+    SCOPED_TRACE("a full disk");
+    const std::string path = Target("full.bin");
+    fs::create_directories(fs::path(path).parent_path());
+    fs::create_symlink("/dev/full", path + ".temp");
+    auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_THAT(request->error(), HasSubstr("No space left on device"));
+    DownloadFile::Dispose(server.Url("/f"));
+    EXPECT_TRUE(fs::is_symlink(path + ".temp")) << "the temp file stays";
+    std::error_code ec;
+    EXPECT_EQ(fs::path("/dev/full"), fs::read_symlink(path + ".temp", ec));
+    EXPECT_FALSE(fs::exists(path));
+  }
+  {
+    SCOPED_TRACE("a file that may not grow further");
+    const std::string path = Target("limited.bin");
+    WriteFile(path + ".temp", body.substr(0, 1000));
+    {
+      test::FileSizeLimit limit(40000);
+      auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+      ASSERT_TRUE(Finish(*request));
+      EXPECT_THAT(request->error(), HasSubstr("File too large"));
+      DownloadFile::Dispose(server.Url("/f"));  // closed while the limit holds: nothing more gets in
+    }
+    EXPECT_TRUE(ReadFile(path + ".temp") == body.substr(0, 40000)) << "what was written stays";
+    auto request = DownloadFile::StartDownload(server.Url("/f"), path);
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_EQ("", request->error());
+    EXPECT_EQ("bytes=40000-", server.Ranges().back());
+    EXPECT_TRUE(ReadFile(path + ".temp") == body);
+  }
+}
+
+// The message of what `start` throws; "" when it throws nothing.
+template <typename F>
+std::string Thrown(F start) {
+  try {
+    start();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A temp file that cannot be opened for writing refuses the start with the
+// reason, before the server is asked; nothing is registered.
+TEST_F(DownloadFileTest, AnUnwritableTargetIsRefused) {
+  test::HttpTestServer server({{"/f", {.body = Body(1000), .ranges = true}}});
+  // A file where the target's folder should be: no user can write there.
+  WriteFile(Root() + "Downloads/blocked", "a file");
+  EXPECT_THAT(Thrown([&] { DownloadFile::StartDownload(server.Url("/f"), Root() + "Downloads/blocked/f.bin"); }),
+              HasSubstr("Not a directory"));
+  EXPECT_EQ("a file", ReadFile(Root() + "Downloads/blocked"));
+  EXPECT_TRUE(DownloadFile::listRequest().empty());
+  EXPECT_EQ(0, server.Connections());
+}
+
+// The same in a folder without write permission (0500): no temp file is made
+// there, and a read-only partial one stays as it was.
+TEST_F(DownloadFileTest, AFolderWithoutWritePermissionRefusesTheStartAndKeepsThePartialFile) {
+  test::HttpTestServer server({{"/f", {.body = Body(1000), .ranges = true}}});
+  const fs::path folder = Root() + "Locked";
+  const std::string partial = Body(1000).substr(0, 300);
+  WriteFile(folder / "old.bin.temp", partial);
+  fs::permissions(folder / "old.bin.temp", fs::perms::owner_read);
+  test::ReadOnlyFolder locked(folder);
+  if (!locked.Binding()) GTEST_SKIP() << "permissions do not bind this user (root): the 0500 folder case is not run";
+  for (const char* name : {"new.bin", "old.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder / name).string();
+    EXPECT_THAT(Thrown([&] { DownloadFile::StartDownload(server.Url("/f"), path); }), HasSubstr("Permission denied"));
+    EXPECT_TRUE(DownloadFile::listRequest().empty());
+  }
+  EXPECT_FALSE(fs::exists(folder / "new.bin.temp"));
+  EXPECT_TRUE(ReadFile(folder / "old.bin.temp") == partial);
+  EXPECT_EQ(0, server.Connections());
 }
 
 TEST_F(DownloadFileTest, ScriptsFollowADownload) {
