@@ -50,7 +50,10 @@ class UtilHttp : public test::BaseScriptTest {
     return MessageCenter::PendingCount() >= n;
   }
 
-  test::HttpTestServer server_{{{"/ok", {200, kBody}}}};
+  test::HttpTestServer server_{{
+      {"/ok", {200, kBody}},
+      {"/to-file", {.status = 302, .headers = "Location: file:///etc/passwd\r\n"}},
+  }};
 };
 
 TEST_F(UtilHttp, ExactlyOneCallbackRunsAtTheMainThreadsDrain) {
@@ -66,6 +69,7 @@ TEST_F(UtilHttp, ExactlyOneCallbackRunsAtTheMainThreadsDrain) {
       {refused, false, "connect"},
       {"ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/ok", false, "not an http or https address: ftp://"},
       {"not an address", false, "not an http or https address"},
+      {server_.Url("/to-file"), false, "Unsupported protocol"},  // an http address may not lead to a file
   };
   struct Pair {
     std::shared_ptr<Recorder> onResponse = std::make_shared<Recorder>();
@@ -94,7 +98,7 @@ TEST_F(UtilHttp, ExactlyOneCallbackRunsAtTheMainThreadsDrain) {
     EXPECT_EQ(1, pairs[i].onResponse.use_count());
     EXPECT_EQ(1, pairs[i].onError.use_count());
   }
-  EXPECT_EQ(2, server_.Connections());  // the refused and the unsupported ones never reached it
+  EXPECT_EQ(3, server_.Connections());  // the refused and the unsupported ones never reached it
 }
 
 TEST_F(UtilHttp, ScriptsGetTheBodyOrTheError) {
