@@ -66,6 +66,10 @@ struct Method {
 };
 
 using LuaGetter = int (*)(lua_State* L, const Property& p, int self);               // pushes 1
+// A getter of a value class that pushes its result through `sink`, the
+// state's cache of where that class's boxes come from (script_state.h).
+struct ValueSink;
+using LuaValueGetter = int (*)(lua_State* L, const Property& p, int self, ValueSink& sink);  // pushes 1
 using LuaSetter = void (*)(lua_State* L, const Property& p, int self, int value);
 using ValueGetter = Value (*)(const Property& p, const ObjectRef* self);
 using ValueSetter = void (*)(const Property& p, const ObjectRef* self, const Value& v);
@@ -78,6 +82,7 @@ struct Property {
   bool is_field = false;
   ParamType type;
   LuaGetter lua_get = nullptr;  // null: write-only
+  LuaValueGetter lua_get_value = nullptr;  // value classes: lua_get's fast form
   LuaSetter lua_set = nullptr;  // null: read-only
   ValueGetter value_get = nullptr;
   ValueSetter value_set = nullptr;

@@ -178,6 +178,15 @@ int GuardedGet(lua_State* L, const Property& p, int self) {
                       });
 }
 
+int GuardedValueGet(lua_State* L, ValueSink& sink, int self) {
+  const Property& p = *sink.property;
+  return GuardedEntry([&] { return p.lua_get_value(L, p, self, sink); },
+                      [&](std::exception_ptr failure) {
+                        PropertyFailed(L, p, self, 0, std::move(failure));
+                        return -1;
+                      });
+}
+
 int GuardedSet(lua_State* L, const Property& p, int self, int value) {
   return GuardedEntry(
       [&] {
@@ -207,6 +216,13 @@ int CallCtorEntry(lua_State* L) {
 int GetterEntry(lua_State* L) {
   auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   int n = GuardedGet(L, *p, p->is_static ? 0 : 1);
+  return n >= 0 ? n : RaisePending(L);
+}
+
+// A getter of a value class: its upvalue is the property's sink in this state.
+int ValueGetterEntry(lua_State* L) {
+  auto* sink = static_cast<ValueSink*>(lua_touserdata(L, lua_upvalueindex(1)));
+  int n = GuardedValueGet(L, *sink, sink->property->is_static ? 0 : 1);
   return n >= 0 ? n : RaisePending(L);
 }
 
@@ -662,6 +678,7 @@ ScriptState::BoundClass& ScriptState::NewBound(const ClassInfo& cls) {
 
   bound_[&cls] = std::move(bc);
   if (cls.type) by_type_[cls.type] = raw;
+  ++type_generation_;
   by_cpp_.insert_or_assign(cls.cpp_type, raw);
   return *raw;
 }
@@ -694,7 +711,9 @@ void ScriptState::FillClass(BoundClass& bc) {
     SetClosure(m->is_static ? bc.statics : bc.methods, m->name, entry, m.get());
   }
   for (const auto& p : cls.properties) {
-    if (p->lua_get) SetClosure(p->is_static ? bc.static_getters : bc.getters, p->name, GetterEntry, p.get());
+    int getters = p->is_static ? bc.static_getters : bc.getters;
+    if (p->lua_get_value) SetClosure(getters, p->name, ValueGetterEntry, &SinkFor(*p));
+    else if (p->lua_get) SetClosure(getters, p->name, GetterEntry, p.get());
     if (p->lua_set) SetClosure(p->is_static ? bc.static_setters : bc.setters, p->name, SetterEntry, p.get());
   }
   if (!cls.ctors.overloads.empty()) SetClosure(bc.statics, "New", MethodEntry, &cls.ctors);
@@ -708,6 +727,16 @@ void ScriptState::FillClass(BoundClass& bc) {
     }
     lua_pop(L, 1);
   }
+}
+
+ValueSink& ScriptState::SinkFor(const Property& p) {
+  std::unique_ptr<ValueSink>& sink = value_sinks_[&p];
+  if (!sink) {
+    sink = std::make_unique<ValueSink>();
+    sink->state = this;
+    sink->property = &p;
+  }
+  return *sink;
 }
 
 void ScriptState::PushNamespace(std::string_view path) {
@@ -825,6 +854,12 @@ void ScriptState::PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_
 
 void ScriptState::PushValueCopy(lua_State* L, BoundClass& bc, const void* src) {
   PushBox(L, bc, BoxKind::Value, const_cast<void*>(src), nullptr, nullptr);
+}
+
+void PushValueObject(lua_State* L, ValueSink& sink, TypeId type, const void* src) {
+  ScriptState::BoundClass* bc = sink.state->ValueClass(sink, type);
+  if (!bc) throw ScriptError("class " + ClassNameOf(type) + " is not bound");
+  sink.state->PushValueCopy(L, *bc, src);
 }
 
 void ScriptState::PushRef(lua_State* L, const ObjectRef& ref) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,9 @@ class ScriptState {
   void PushEngine(lua_State* L, hestrel::Object* o, TypeId static_type);
   void PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind);
   void PushValueCopy(lua_State* L, BoundClass& bc, const void* src);
+  // The bound class a value-typed getter's results are boxed as: the sink's
+  // cached one while no later bind changed what a type is bound to.
+  BoundClass* ValueClass(ValueSink& sink, TypeId type);
   void PushRef(lua_State* L, const ObjectRef& ref);
 
   // The message an entry point raises once it has left its C++ scopes.
@@ -100,6 +104,7 @@ class ScriptState {
   void SetClosure(int table_ref, const std::string& name, lua_CFunction fn, const void* up);
   void SetField(int table_ref, std::string_view name, int value_idx);
   ScriptFunction Lookup(std::string_view dotted, int want_type);
+  ValueSink& SinkFor(const Property& p);
 
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::StateLink> link_;
@@ -108,7 +113,28 @@ class ScriptState {
   std::unordered_map<const ClassInfo*, std::unique_ptr<BoundClass>> bound_;
   std::unordered_map<TypeId, BoundClass*> by_type_;
   std::unordered_map<std::type_index, BoundClass*> by_cpp_;
+  // Moves on whenever a bind changes the class a type stands for.
+  std::uint64_t type_generation_ = 1;
+  std::unordered_map<const Property*, std::unique_ptr<ValueSink>> value_sinks_;
   std::string pending_error_;
 };
+
+// The upvalue of a value-typed getter's entry point, one per property and
+// state: the read pushes through it, without looking the state or the
+// class up. `bc` is valid while `generation` is the state's.
+struct ValueSink {
+  ScriptState* state = nullptr;
+  const Property* property = nullptr;
+  ScriptState::BoundClass* bc = nullptr;
+  std::uint64_t generation = 0;
+};
+
+inline ScriptState::BoundClass* ScriptState::ValueClass(ValueSink& sink, TypeId type) {
+  if (sink.generation != type_generation_) {
+    sink.bc = BoundFor(type);
+    sink.generation = sink.bc ? type_generation_ : 0;
+  }
+  return sink.bc;
+}
 
 }  // namespace hestrel::script

@@ -184,6 +184,13 @@ struct GetterInvoker {
     Ret<R>::Push(L, std::invoke(g, *self));
     return 1;
   }
+  static int LuaValue(lua_State* L, const Property& p, int self_idx, ValueSink& sink) {
+    const G& g = *static_cast<const G*>(p.getter.get());
+    T* self = SelfAt<T>(L, self_idx);
+    const std::remove_cvref_t<R>& v = std::invoke(g, *self);
+    PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
+    return 1;
+  }
   static Value Values(const Property& p, const ObjectRef* ref) {
     const G& g = *static_cast<const G*>(p.getter.get());
     return Ret<R>::ToValue(std::invoke(g, *SelfIn<T>(ref)));
@@ -195,6 +202,12 @@ struct GetterInvoker<void, G> {
   static int Lua(lua_State* L, const Property& p, int) {
     const G& g = *static_cast<const G*>(p.getter.get());
     Ret<R>::Push(L, std::invoke(g));
+    return 1;
+  }
+  static int LuaValue(lua_State* L, const Property& p, int, ValueSink& sink) {
+    const G& g = *static_cast<const G*>(p.getter.get());
+    const std::remove_cvref_t<R>& v = std::invoke(g);
+    PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
     return 1;
   }
   static Value Values(const Property& p, const ObjectRef*) {
@@ -481,6 +494,8 @@ class ClassBuilder {
     using Inv = detail::GetterInvoker<Self, G>;
     p.type = Ret<typename Inv::R>::Type();
     p.lua_get = &Inv::Lua;
+    if constexpr (ValueClass<std::remove_cvref_t<typename Inv::R>>) p.lua_get_value = &Inv::LuaValue;
+    else p.lua_get_value = nullptr;
     p.value_get = &Inv::Values;
     p.getter = detail::Hold(std::move(g));
   }
