@@ -14,6 +14,67 @@ namespace {
 
 using ConversionTest = BridgeTest;
 
+struct Holder {
+  Vec2 at{1, 2};
+  Note note{"n"};
+  Vec2 At() const { return at; }
+};
+
+// Binds a class with value-typed members of every form into the fixture's
+// state and hands scripts one object of it as `h`.
+void BindHolder(TypeRegistry& registry, ScriptState& state, TypeRegistry& notes, Holder& h) {
+  notes.Class<Note>("Test.Note").Field("text", &Note::text);
+  registry.Class<Holder>("Test.Holder")
+      .Property("at", &Holder::At)
+      .Field("pos", &Holder::at)
+      .Property("note", [](const Holder& x) { return x.note; })
+      .StaticProperty("origin", [] { return Vec2{7, 8}; });
+  state.Bind(notes);
+  state.BindClass(*registry.FindType(TypeIdOf<Holder>()));
+  Convert<Holder*>::Push(state.L(), &h);
+  lua_setglobal(state.L(), "h");
+}
+
+// Closes the fixture's state before the registries a test bound into it.
+struct StateGoesFirst {
+  std::unique_ptr<ScriptState>& state;
+  ~StateGoesFirst() { state.reset(); }
+};
+
+TEST_F(ConversionTest, ValueTypedPropertiesReadFreshCopies) {
+  TypeRegistry notes;
+  StateGoesFirst first{state};
+  Holder holder;
+  BindHolder(registry, *state, notes, holder);
+  static const std::vector<LuaCase> cases = {
+      {"getter", "local a = h.at a.x = 9 assert(h.at.x == 1 and h.at.y == 2 and a.x == 9)"},
+      {"field", "local p = h.pos p.y = 5 assert(h.pos.y == 2 and p.y == 5)"},
+      {"its class", "assert(tostring(h.at) == '(1.000000, 2.000000)' and h.at == Test.Vec2(1, 2))"},
+      {"static", "local o = Test.Holder.origin o.x = 0 assert(Test.Holder.origin.x == 7)"},
+      {"a value with a destructor", "for i = 1, 50 do assert(h.note.text == 'n') end "
+                                    "assert(debug.getmetatable(h.note).__gc ~= nil) collectgarbage()"},
+      {"read-only", "h.at = Test.Vec2(0, 0)", "'Test.Holder.at' is read-only"},
+      {"passed on", "assert(Test.Widths.Swap(h.at).x == 2)"},
+  };
+  RUN_LUA_CASES(cases);
+  holder.at = {3, 4};
+  EXPECT_EQ(Run("assert(h.at.x == 3 and h.pos.y == 4)"), "");
+}
+
+// A later bind that gives the C++ type another class changes what reads box
+// their values as, as it does for every other conversion.
+TEST_F(ConversionTest, ValueTypedPropertiesFollowALaterBind) {
+  TypeRegistry notes, other;
+  StateGoesFirst first{state};
+  Holder holder;
+  BindHolder(registry, *state, notes, holder);
+  ASSERT_EQ(Run("assert(tostring(h.at) == '(1.000000, 2.000000)')"), "");
+  other.Class<Vec2>("Other.Vec2").Field("x", &Vec2::x);
+  state->Bind(other);
+  EXPECT_EQ(Run("assert(tostring(h.at) == 'Other.Vec2' and tostring(Test.Holder.origin) == 'Other.Vec2')"), "");
+  EXPECT_EQ(Run("assert(tostring(Test.Widths.Swap({x = 1, y = 2})) == 'Other.Vec2')"), "");
+}
+
 // A value that needs no destructor gets no finaliser; one that does still
 // has its destructor run (a leak under ASan otherwise).
 TEST_F(ConversionTest, OnlyValuesWithADestructorAreFinalised) {

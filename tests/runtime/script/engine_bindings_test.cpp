@@ -66,6 +66,8 @@ TEST_F(EngineBindingsTest, DestroyedObjectsFromScripts) {
       {"member call names class and member", "go:SetActive(true)",
        "attempt to use 'Engine.GameObject.SetActive' on a destroyed Engine.GameObject"},
       {"inherited property", "local n = t.name", "attempt to use 'Engine.Object.name' on a destroyed Engine.Transform"},
+      {"value-typed property", "local p = t.position",
+       "attempt to use 'Engine.Transform.position' on a destroyed Engine.Transform"},
       {"find no longer sees it", "assert(Engine.GameObject.Find('Gone') == nil)"},
       {"destroy again is harmless", "Engine.Object.Destroy(go)"},
       {"immediate", "local g = Engine.GameObject('Now') Engine.Object.DestroyImmediate(g) "
