@@ -146,24 +146,37 @@ struct ClassInfo {
 
 // The userdata behind every native object in a script. The magic word lets
 // the bridge tell its own boxes from other libraries' userdata cheaply.
+// A value box (kind Value) is this header with the value right after it,
+// nothing more: values are read per access, so their boxes stay small.
 struct Box {
   static constexpr std::uint32_t kMagic = 0x48534258u;  // "HSBX"
   std::uint32_t magic = kMagic;
   BoxKind kind = BoxKind::Borrowed;
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;
-  std::shared_ptr<void> keep;  // the object (Shared) or its liveness slot (Engine)
 
-  static constexpr std::size_t kValueOffset = (sizeof(void*) * 6 + 15) / 16 * 16;
+  static constexpr std::size_t kValueOffset = sizeof(void*) * 3;
   void* value_storage() { return reinterpret_cast<char*>(this) + kValueOffset; }
 };
-static_assert(sizeof(Box) <= Box::kValueOffset);
+static_assert(sizeof(Box) == Box::kValueOffset && Box::kValueOffset % 8 == 0);
+
+// Every other kind also holds what keeps its object alive: the object
+// (Shared) or its liveness slot (Engine); null for a borrowed one.
+struct KeptBox : Box {
+  std::shared_ptr<void> keep;
+};
+
+inline std::shared_ptr<void>& KeepOf(Box* b) { return static_cast<KeptBox*>(b)->keep; }
+inline const std::shared_ptr<void>& KeepOf(const Box* b) { return static_cast<const KeptBox*>(b)->keep; }
 
 // Light userdata has length 0, so the magic word is read only from a full
-// userdata at least as large as a box.
+// userdata at least as large as the box its kind says.
 inline Box* ToBox(lua_State* L, int idx) {
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-  if (!b || lua_objlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+  if (!b) return nullptr;
+  std::size_t n = lua_objlen(L, idx);
+  if (n < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+  if (b->kind != BoxKind::Value && n < sizeof(KeptBox)) return nullptr;
   return b;
 }
 
@@ -171,6 +184,6 @@ inline bool SlotDead(const std::shared_ptr<void>& keep) {
   return static_cast<hestrel::detail::ObjectSlot*>(keep.get())->object == nullptr;
 }
 
-inline bool BoxDestroyed(const Box* b) { return b->kind == BoxKind::Engine && SlotDead(b->keep); }
+inline bool BoxDestroyed(const Box* b) { return b->kind == BoxKind::Engine && SlotDead(KeepOf(b)); }
 
 }  // namespace hestrel::script

@@ -58,7 +58,7 @@ ObjectRef RefFromBox(const Box* b) {
     void* p = copy.get();
     return ObjectRef{b->cls, p, std::move(copy), BoxKind::Value};
   }
-  return ObjectRef{b->cls, b->ptr, b->keep, b->kind};
+  return ObjectRef{b->cls, b->ptr, KeepOf(b), b->kind};
 }
 
 Value ToValue(lua_State* L, int idx) {
@@ -145,8 +145,8 @@ void ValueFromTable(lua_State* L, int idx, TypeId type, void* dst) {
   if (!cls) ThrowExpected(L, idx, "value");
   if (idx < 0) idx = lua_gettop(L) + idx + 1;
   // A bare box over `dst` lets the fields' own setters do the conversions.
-  void* mem = lua_newuserdata(L, sizeof(Box));
-  Box* box = new (mem) Box();
+  void* mem = lua_newuserdata(L, sizeof(KeptBox));
+  KeptBox* box = new (mem) KeptBox();
   box->kind = BoxKind::Borrowed;
   box->cls = cls;
   box->ptr = dst;

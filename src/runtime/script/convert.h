@@ -111,8 +111,8 @@ T* BoxAs(const Box* b) {
   if (void* p = CastBox(b, TypeIdOf<T>())) return static_cast<T*>(p);
   if constexpr (EngineClass<T>) {
     // An engine class the registry does not list (an intermediate base).
-    if (b->kind == BoxKind::Engine && !SlotDead(b->keep))
-      return dynamic_cast<T*>(static_cast<hestrel::detail::ObjectSlot*>(b->keep.get())->object);
+    if (b->kind == BoxKind::Engine && !SlotDead(KeepOf(b)))
+      return dynamic_cast<T*>(static_cast<hestrel::detail::ObjectSlot*>(KeepOf(b).get())->object);
   }
   return nullptr;
 }
@@ -454,7 +454,7 @@ struct Convert<std::shared_ptr<T>> {
     if (lua_type(L, idx) == LUA_TNIL) return nullptr;
     if (Box* b = ToBox(L, idx)) {
       if (T* p = BoxAs<T>(b)) {
-        if (b->kind == BoxKind::Shared) return std::shared_ptr<T>(b->keep, p);
+        if (b->kind == BoxKind::Shared) return std::shared_ptr<T>(KeepOf(b), p);
         return std::shared_ptr<T>(std::shared_ptr<T>{}, p);  // borrowed: no ownership
       }
     }

@@ -356,8 +356,11 @@ int StaticNewIndexEntry(lua_State* L) {
 int GcEntry(lua_State* L) {
   Box* b = ToBox(L, 1);
   if (!b) return 0;
-  if (b->kind == BoxKind::Value && b->cls && b->cls->destroy_value) b->cls->destroy_value(b->ptr);
-  b->~Box();
+  if (b->kind == BoxKind::Value) {
+    if (b->cls && b->cls->destroy_value) b->cls->destroy_value(b->ptr);
+  } else {
+    static_cast<KeptBox*>(b)->~KeptBox();
+  }
   b->magic = 0;
   return 0;
 }
@@ -370,7 +373,7 @@ int EqEntry(lua_State* L) {
     if (a->kind == BoxKind::Value || b->kind == BoxKind::Value) {
       eq = a->cls == b->cls && a->kind == b->kind && a->cls->value_equal && a->cls->value_equal(a->ptr, b->ptr);
     } else if (a->kind == BoxKind::Engine && b->kind == BoxKind::Engine) {
-      eq = a->keep == b->keep;  // same liveness slot: the same engine object
+      eq = KeepOf(a) == KeepOf(b);  // same liveness slot: the same engine object
     } else {
       eq = a->ptr == b->ptr;
     }
@@ -383,12 +386,12 @@ bool GuardedToString(lua_State* L, const Box* b, std::string& out) {
   try {
     const std::string& cls = b->cls->full_name;
     if (b->kind == BoxKind::Engine) {
-      if (SlotDead(b->keep)) {
+      if (SlotDead(KeepOf(b))) {
         out = "destroyed (" + cls + ")";
         return true;
       }
       if (!b->cls->to_string) {
-        auto* slot = static_cast<hestrel::detail::ObjectSlot*>(b->keep.get());
+        auto* slot = static_cast<hestrel::detail::ObjectSlot*>(KeepOf(b).get());
         out = slot->object->name() + " (" + cls + ")";
         return true;
       }
@@ -437,7 +440,7 @@ int MakeDelegate(lua_State* L, int first) {
   data->fn = ScriptFunction(L, first);
   if (t == LUA_TTABLE) data->self = ScriptTable(L, first + 1);
   box->ptr = data.get();
-  box->keep = std::move(data);
+  KeepOf(box) = std::move(data);
   return 1;
 }
 
@@ -797,16 +800,19 @@ void ScriptState::PushClassTable(const ClassInfo& cls) {
 
 void ScriptState::PushBox(lua_State* L, BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep,
                           const void* cache_key) {
-  std::size_t size = kind == BoxKind::Value ? Box::kValueOffset + bc.cls->value_size : sizeof(Box);
-  Box* b = new (lua_newuserdata(L, size)) Box();
-  b->kind = kind;
-  b->cls = bc.cls;
-  b->ptr = ptr;
-  b->keep = std::move(keep);
+  Box* b;
   if (kind == BoxKind::Value) {
+    b = new (lua_newuserdata(L, Box::kValueOffset + bc.cls->value_size)) Box();
     b->ptr = b->value_storage();
     bc.cls->copy_value(b->ptr, ptr);
+  } else {
+    auto* kept = new (lua_newuserdata(L, sizeof(KeptBox))) KeptBox();
+    kept->ptr = ptr;
+    kept->keep = std::move(keep);
+    b = kept;
   }
+  b->kind = kind;
+  b->cls = bc.cls;
   lua_rawgeti(L, LUA_REGISTRYINDEX, bc.metatable);
   lua_setmetatable(L, -2);
   if (cache_key) {
@@ -822,7 +828,7 @@ void ScriptState::PushEngine(lua_State* L, hestrel::Object* o, TypeId static_typ
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_pushlightuserdata(L, o);
   lua_rawget(L, -2);
-  if (Box* b = ToBox(L, -1); b && b->kind == BoxKind::Engine && b->keep.get() == o->slot().get()) {
+  if (Box* b = ToBox(L, -1); b && b->kind == BoxKind::Engine && KeepOf(b).get() == o->slot().get()) {
     lua_remove(L, -2);
     return;
   }
@@ -837,12 +843,12 @@ void ScriptState::PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_pushlightuserdata(L, p);
   lua_rawget(L, -2);
-  if (Box* b = ToBox(L, -1); b && b->kind != BoxKind::Engine && b->cls == bc.cls) {
+  if (Box* b = ToBox(L, -1); b && b->kind != BoxKind::Engine && b->kind != BoxKind::Value && b->cls == bc.cls) {
     // One box per object: a box made from a plain pointer takes over the
     // owner that a later push brings, so the object lives as long as the
     // script holds it.
     if (kind == BoxKind::Shared && b->kind != BoxKind::Shared) {
-      b->keep = std::move(keep);
+      KeepOf(b) = std::move(keep);
       b->kind = BoxKind::Shared;
     }
     lua_remove(L, -2);
@@ -953,7 +959,7 @@ void ScriptState::ForEachHeldObject(const std::function<void(const ObjectRef&)>&
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_pushnil(L);
   while (lua_next(L, -2) != 0) {
-    if (Box* b = ToBox(L, -1)) refs.push_back(ObjectRef{b->cls, b->ptr, b->keep, b->kind});
+    if (Box* b = ToBox(L, -1); b && b->kind != BoxKind::Value) refs.push_back(ObjectRef{b->cls, b->ptr, KeepOf(b), b->kind});
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
