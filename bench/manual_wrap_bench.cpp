@@ -2,10 +2,11 @@
 // same member bound directly: a hand-written lua_CFunction doing the same
 // work, in the same class's method table, the same state and the same run.
 // Reports direct_ns, trampoline_ns (per call) and their ratio (goal 1.3).
+// Both sides are timed in the thread's processor time and take turns at going
+// first, so neither load on the machine nor a warm cache favours one side.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "runtime/core/game_object.h"
@@ -15,11 +16,11 @@
 #include "runtime/script/script_state.h"
 #include "script_host/exported_classes.h"
 #include "script_host/manual_wrap.h"
+#include "thread_time.h"
 
 namespace {
 
 using namespace hestrel;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCalls = 20000;
 
@@ -68,21 +69,20 @@ struct Fixture {
 
 void BM_TrampolineMemberCall(benchmark::State& st) {
   Fixture f;
-  double direct_s = 0, trampoline_s = 0;
+  double direct_ns = 0, trampoline_ns = 0;
+  bool directFirst = true;
   for (auto _ : st) {
-    auto t0 = Clock::now();
-    f.Run("direct");
-    auto t1 = Clock::now();
-    f.Run("trampoline");
-    auto t2 = Clock::now();
-    direct_s += std::chrono::duration<double>(t1 - t0).count();
-    trampoline_s += std::chrono::duration<double>(t2 - t1).count();
-    st.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    if (directFirst) direct_ns += ThreadNanos([&] { f.Run("direct"); });
+    const double trampoline = ThreadNanos([&] { f.Run("trampoline"); });
+    if (!directFirst) direct_ns += ThreadNanos([&] { f.Run("direct"); });
+    directFirst = !directFirst;
+    trampoline_ns += trampoline;
+    st.SetIterationTime(trampoline * 1e-9);
   }
   const double calls = static_cast<double>(st.iterations()) * kCalls;
-  st.counters["direct_ns"] = direct_s / calls * 1e9;
-  st.counters["trampoline_ns"] = trampoline_s / calls * 1e9;
-  st.counters["ratio"] = trampoline_s / direct_s;
+  st.counters["direct_ns"] = direct_ns / calls;
+  st.counters["trampoline_ns"] = trampoline_ns / calls;
+  st.counters["ratio"] = trampoline_ns / direct_ns;
 }
 
 BENCHMARK(BM_TrampolineMemberCall)->UseManualTime();
