@@ -39,9 +39,13 @@ void ExpectType(lua_State* L, int i, int type, const char* wanted) {
     throw std::runtime_error(std::string(wanted) + " expected, got " + luaL_typename(L, i));
 }
 
+// One interpreter call for a number: lua_tonumber gives 0 for what is not
+// one, so only a 0 needs the second look.
 double CheckedNumber(lua_State* L, int i) {
-  if (!lua_isnumber(L, i)) throw std::runtime_error(std::string("number expected, got ") + luaL_typename(L, i));
-  return lua_tonumber(L, i);
+  const double d = lua_tonumber(L, i);
+  if (d == 0 && !lua_isnumber(L, i))
+    throw std::runtime_error(std::string("number expected, got ") + luaL_typename(L, i));
+  return d;
 }
 
 script::ScriptState& State() {

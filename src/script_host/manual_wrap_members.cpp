@@ -47,7 +47,10 @@ GameObject* ObjectOf(Component* c) {
   return c->gameObject();
 }
 
-Vector3 LastThree() { return {W::Vfloat(Top() - 2), W::Vfloat(Top() - 1), W::Vfloat(Top())}; }
+Vector3 LastThree() {
+  const int top = Top();
+  return {W::Vfloat(top - 2), W::Vfloat(top - 1), W::Vfloat(top)};
+}
 
 // A component type given as a type name or as a class table.
 struct ComponentType {
