@@ -1,6 +1,8 @@
 #include "script_host/try_catch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <exception>
 #include <utility>
 
@@ -15,9 +17,13 @@ std::vector<std::unique_ptr<TryCatch>>& Entries() {
   return entries;
 }
 
+// Entries()[k] for every bound k, null past the end: what an entry function
+// reads on each call, a constant-initialised array with no guard to check.
+TryCatch* slots[TryCatch::kPoolSize] = {};
+
 template <std::size_t K>
 int Entry(lua_State* state) {
-  return Entries()[K]->_luaCsFunc(state);
+  return slots[K]->_luaCsFunc(state);
 }
 
 template <std::size_t... K>
@@ -44,7 +50,10 @@ const std::array<lua_CFunction, TryCatch::kPoolSize>& TryCatch::funcList() {
 
 const std::vector<std::unique_ptr<TryCatch>>& TryCatch::list() { return Entries(); }
 
-void TryCatch::ResetPool() { Entries().clear(); }
+void TryCatch::ResetPool() {
+  Entries().clear();
+  std::fill(std::begin(slots), std::end(slots), nullptr);
+}
 
 TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic) {
   std::unique_ptr<TryCatch> entry(new TryCatch());
@@ -60,6 +69,7 @@ TryCatch& TryCatch::Create(ManualFunction func, std::string name, bool isStatic)
     Util::LogError("TryCatch has no more LuaCSFunction, Please add more\xEF\xBC\x81");
   } else {
     created.luaCsFunc = funcList()[n - 1];
+    slots[n - 1] = &created;
   }
   return created;
 }
