@@ -39,15 +39,6 @@ void ExpectType(lua_State* L, int i, int type, const char* wanted) {
     throw std::runtime_error(std::string(wanted) + " expected, got " + luaL_typename(L, i));
 }
 
-// One interpreter call for a number: lua_tonumber gives 0 for what is not
-// one, so only a 0 needs the second look.
-double CheckedNumber(lua_State* L, int i) {
-  const double d = lua_tonumber(L, i);
-  if (d == 0 && !lua_isnumber(L, i))
-    throw std::runtime_error(std::string("number expected, got ") + luaL_typename(L, i));
-  return d;
-}
-
 script::ScriptState& State() {
   if (!ManualWrap::lua) throw std::runtime_error("the manual binder has no interpreter");
   return *ManualWrap::lua;
@@ -57,6 +48,12 @@ script::ScriptState& State() {
 
 namespace manual_wrap_detail {
 void ThrowNoReceiver(const char* wanted) { throw std::runtime_error(std::string(wanted) + " expected as the receiver"); }
+void ThrowNotNumber(lua_State* L, int i) {
+  throw std::runtime_error(std::string("number expected, got ") + luaL_typename(L, i));
+}
+void ThrowNotObjectReceiver(lua_State* L) {
+  throw std::runtime_error(std::string("object expected as the receiver, got ") + luaL_typename(L, 1));
+}
 }  // namespace manual_wrap_detail
 
 script::ScriptState* ManualWrap::lua = nullptr;
@@ -158,19 +155,9 @@ bool ManualWrap::Vbool(int i) {
   return lua_toboolean(TryCatch::L, i) != 0;
 }
 
-int ManualWrap::Vint(int i) { return script::NumberToInteger<int>(CheckedNumber(TryCatch::L, i), i); }
-
-float ManualWrap::Vfloat(int i) { return static_cast<float>(CheckedNumber(TryCatch::L, i)); }
-
 script::ScriptFunction ManualWrap::Vfunction(int i) {
   ExpectType(TryCatch::L, i, LUA_TFUNCTION, "function");
   return script::ScriptFunction(TryCatch::L, i);
-}
-
-const script::Box* ManualWrap::Receiver() {
-  const script::Box* box = script::ToBox(TryCatch::L, 1);
-  if (!box) throw std::runtime_error(std::string("object expected as the receiver, got ") + luaL_typename(TryCatch::L, 1));
-  return box;
 }
 
 // ---- the transform helpers ---------------------------------------------------

@@ -24,6 +24,17 @@ class PointerEventListener;
 class Texture2D;
 class Transform;
 
+namespace manual_wrap_detail {
+[[noreturn]] void ThrowNoReceiver(const char* wanted);
+// The failures of ManualWrap's inline reads: a value of the wrong kind at `i`.
+[[noreturn]] void ThrowNotNumber(lua_State* L, int i);
+[[noreturn]] void ThrowNotObjectReceiver(lua_State* L);
+// The registered class of `t`; throws when it has none.
+const script::ClassInfo& RequireClass(script::TypeId t, const char* what);
+// The 50 members of Register, in their order (manual_wrap_members.cpp).
+void RegisterMembers();
+}  // namespace manual_wrap_detail
+
 // Reads one native value from the top of the stack of the call in progress
 // (TryCatch::L); throws on a value of the wrong kind.
 using LuaToParamFunc = std::function<script::Value(lua_State* L)>;
@@ -85,8 +96,8 @@ class ManualWrap {
   static script::ObjectRef Vobject(int i);
   static std::string Vstring(int i);
   static bool Vbool(int i);
-  static int Vint(int i);
-  static float Vfloat(int i);
+  static int Vint(int i) { return script::NumberToInteger<int>(Vnumber(i), i); }
+  static float Vfloat(int i) { return static_cast<float>(Vnumber(i)); }
   static script::ScriptFunction Vfunction(int i);
 
   // The receiver (stack index 1) as T; when it is not a T, the T component
@@ -111,17 +122,21 @@ class ManualWrap {
   static TextureLoader& textureLoader();
 
  private:
+  // The reads every setter makes, inline on their way to the interpreter.
+  // A number costs one call: lua_tonumber gives 0 for what is not one, so
+  // only a 0 needs the second look.
+  static double Vnumber(int i) {
+    const double d = lua_tonumber(TryCatch::L, i);
+    if (d == 0 && !lua_isnumber(TryCatch::L, i)) manual_wrap_detail::ThrowNotNumber(TryCatch::L, i);
+    return d;
+  }
   // The box at stack index 1; throws for any other value.
-  static const script::Box* Receiver();
+  static const script::Box* Receiver() {
+    const script::Box* box = script::ToBox(TryCatch::L, 1);
+    if (!box) manual_wrap_detail::ThrowNotObjectReceiver(TryCatch::L);
+    return box;
+  }
 };
-
-namespace manual_wrap_detail {
-[[noreturn]] void ThrowNoReceiver(const char* wanted);
-// The registered class of `t`; throws when it has none.
-const script::ClassInfo& RequireClass(script::TypeId t, const char* what);
-// The 50 members of Register, in their order (manual_wrap_members.cpp).
-void RegisterMembers();
-}  // namespace manual_wrap_detail
 
 template <class T>
 T* ManualWrap::Self() {
