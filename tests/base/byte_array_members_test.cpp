@@ -80,6 +80,10 @@ const Case kBytesIn[] = {
       local gz = B.New('\31\139\8\0\0\0\0\0\2\3\203\72\205\201\201\87\200\72\45\46\41\74\205\1\0\155\167\120\177\13\0\0\0')
       local w = B.New() for i = 1, 33 do w:WriteByte(gz:ReadByte()) end
       check('hello hestrel', U.FromUTF8Bytes(U.DecompressGZip(w:ToBytes()))))"},
+    {"binary strings keep their zeros too", R"(
+      local w = B.New() w:WriteBytes('a\0b\0') local back = B.New(w:ToBytes()):ReadBytes()
+      check(4, back.Length) check('a\0b\0', back:ToBinaryString())
+      check('\0z\0', U.ByteToScriptBytes('\0z\0')))"},
     {"tables of byte numbers still go in", R"(
       check('é', U.FromUTF8Bytes({0xC3, 0xA9})) local w = B.New() w:WriteBytes({1, 2}) check(6, #w:ToBytes()))"},
     {"positions are written as bytes", R"(
