@@ -125,6 +125,7 @@ const TrampolineCase kCases[] = {
      "local s = S() check('int32', s:Kind({'short', 3})) check('int32', s:Kind({'byte', 3})) check('int32', s:Kind({'ushort', 3})) "
      "check('float', s:Kind({'long', 3})) check('float', s:Kind({'uint', 3})) check('double', s:Kind({'double', 3}))"},
     {"an integer word out of range", "S():Kind({'byte', 300})", "(Demo.Sample.Kind)"},
+    {"each integer word keeps its own range", "S():Kind({'short', 40000})", "(Demo.Sample.Kind)"},
     {"strings pick the string overload", "check('string', S():Kind('a'))"},
     {"stringArray", "check('a+b', S():Join({'stringArray', {'a', 'b'}}))"},
     {"a plain string table is a typed argument with an unknown word", "check(nil, S():Join({'a', 'b'}))",
