@@ -1,7 +1,10 @@
 #include "net/script/launcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
+#include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -26,12 +29,33 @@ struct ClientData {
   std::shared_ptr<kesh::Client> TcpClient;
 };
 
+// The launcher's operations on their way to the network loop, in call order.
+// The main thread queues them here, and one loop job runs every operation
+// queued before it starts: the requests of a frame cost one hand-over, and
+// those of one connection leave in one write.
+struct Outbox {
+  struct Op {
+    std::shared_ptr<kesh::Client> client;  // a request: its connection,
+    std::size_t at = 0, size = 0;          // its data in the batch's bytes
+    ScriptFunction cb;                     // and its callback
+    std::function<void()> job;             // any other operation
+  };
+  std::mutex lock;
+  std::vector<Op> ops;     // under the lock
+  kesh::Bytes bytes;       // under the lock: the requests' data, one after another
+  bool queued = false;     // under the lock: a loop job will take ops
+  std::vector<Op> taken;   // loop thread: the batch being run
+  kesh::Bytes takenBytes;  // loop thread: its requests' data
+  std::vector<kesh::SessionPtr> held;  // loop thread: sessions whose writes wait for the batch's end
+};
+
 // Main thread only.
 struct State {
   bool isInit = false;
   kesh::Loop* loop = &kesh::Loop::Ins();  // made first, so it outlives this
   std::thread mainThread;                  // the network loop's thread
   std::map<std::string, ClientData> tcpClients;
+  std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
 
   ~State() {
     tcpClients.clear();
@@ -47,16 +71,130 @@ State& S() {
   return state;
 }
 
-// Hands a call of a script function to UiLoop; without one the result is
-// dropped with a line in the engine log. The function is let go on the main
-// thread either way: a reference dropped elsewhere is freed there.
+// Results and events of every connection on their way to the main thread,
+// in the order they came. The first one after a hand-over posts one UiLoop
+// action, and that action runs every one queued by the time it runs: a read
+// that brings many answers costs one hand-over, and a request's data waits in
+// one shared buffer instead of a copy of its own.
+struct Inbox {
+  struct Item {
+    const char* what = nullptr;    // for the log line when dropped
+    ScriptFunction cb;             // a request result: its callback,
+    int code = 0;                  // its code
+    std::size_t at = 0, size = 0;  // and its data in the bytes
+    std::function<void()> call;    // anything else
+  };
+  std::mutex lock;
+  std::vector<Item> items;  // under the lock
+  kesh::Bytes bytes;        // under the lock: the results' data, one after another
+  bool posted = false;      // under the lock: an action will take the items
+};
+
+std::shared_ptr<Inbox>& TheInbox() {
+  static auto inbox = std::make_shared<Inbox>();
+  return inbox;
+}
+
+// The posted action's state. A UiLoop destroyed before the action ran drops
+// it, and with it what it would have run, as it drops its other actions.
+struct InboxTicket {
+  explicit InboxTicket(std::shared_ptr<Inbox> b) : box(std::move(b)) {}
+  InboxTicket(const InboxTicket&) = delete;
+  InboxTicket& operator=(const InboxTicket&) = delete;
+  ~InboxTicket() {
+    if (ran) return;
+    std::vector<Inbox::Item> dropped;
+    std::lock_guard guard(box->lock);
+    dropped.swap(box->items);
+    box->bytes.clear();
+    box->posted = false;
+  }
+
+  // Main thread. A callback that fails is logged as a failing UiLoop action
+  // is; the results after it still run, in order.
+  void Run() {
+    ran = true;
+    std::vector<Inbox::Item> batch;
+    kesh::Bytes bytes;
+    {
+      std::lock_guard guard(box->lock);
+      batch.swap(box->items);
+      bytes.swap(box->bytes);
+      box->posted = false;
+    }
+    for (Inbox::Item& item : batch) {
+      try {
+        if (item.call) {
+          item.call();
+        } else if (item.cb.IsAlive()) {
+          const std::string_view data(reinterpret_cast<const char*>(bytes.data()) + item.at, item.size);
+          item.cb.Call(item.code, data);
+        }
+      } catch (const std::exception& error) {
+        Log::Error(error.what());
+      }
+    }
+    batch.clear();
+    bytes.clear();
+    // The emptied buffers go back for their capacity.
+    std::lock_guard guard(box->lock);
+    if (box->items.empty()) {
+      box->items.swap(batch);
+      box->bytes.swap(bytes);
+    }
+  }
+
+  std::shared_ptr<Inbox> box;
+  bool ran = false;
+};
+
+// Any thread: queues the item (and the data it points to); without a UiLoop
+// it is dropped with a line in the engine log. The function is let go on the
+// main thread either way: a reference dropped elsewhere is freed there.
+void Hand(Inbox::Item item, std::span<const std::uint8_t> data) {
+  const std::shared_ptr<Inbox>& box = TheInbox();
+  {
+    std::lock_guard guard(box->lock);
+    item.at = box->bytes.size();
+    item.size = data.size();
+    box->bytes.insert(box->bytes.end(), data.begin(), data.end());
+    box->items.push_back(std::move(item));
+    if (box->posted) return;
+    box->posted = true;
+  }
+  auto ticket = std::make_shared<InboxTicket>(box);
+  if (UiLoop::Post([ticket] { ticket->Run(); })) return;
+  ticket->ran = true;
+  std::vector<Inbox::Item> dropped;
+  {
+    std::lock_guard guard(box->lock);
+    dropped.swap(box->items);
+    box->bytes.clear();
+    box->posted = false;
+  }
+  for (const Inbox::Item& lost : dropped) Log::Warning(std::string("UiLoop is not active, ") + lost.what + " dropped");
+}
+
+// A call of a script function with these arguments, on the main thread.
 template <class... A>
 void Deliver(const ScriptFunction& fn, const char* what, A... args) {
   if (!fn.IsAlive()) return;
-  const bool handed = UiLoop::Post([fn, args...] {
+  Inbox::Item item;
+  item.what = what;
+  item.call = [fn, args...] {
     if (fn.IsAlive()) fn.Call(args...);
-  });
-  if (!handed) Log::Warning(std::string("UiLoop is not active, ") + what + " dropped");
+  };
+  Hand(std::move(item), {});
+}
+
+// A request's callback with its code and data, on the main thread.
+void DeliverResult(const ScriptFunction& fn, int code, std::span<const std::uint8_t> data) {
+  if (!fn.IsAlive()) return;
+  Inbox::Item item;
+  item.what = "a request result";
+  item.cb = fn;
+  item.code = code;
+  Hand(std::move(item), data);
 }
 
 ClientData* Find(const std::string& tag) {
@@ -98,7 +236,81 @@ bool SplitConnection(const std::string& text, std::string& host, std::int32_t& p
   return true;
 }
 
-void OnLoop(std::function<void()> job) { Launcher::NetLoop().Enqueue(std::move(job)); }
+void RunRequest(Outbox& box, Outbox::Op& op) {
+  const auto& session = op.client->Session();
+  if (!session) {
+    DeliverResult(op.cb, 8, {});
+    return;
+  }
+  // Writes wait until the batch has run, as the session's own answers to
+  // one read do; Release sends them in one gathered write.
+  if (std::find(box.held.begin(), box.held.end(), session) == box.held.end()) {
+    if (session->UnderlineSocket()) {
+      session->UnderlineSocket()->Hold();
+      box.held.push_back(session);
+    }
+  }
+  session->Request(std::span<const std::uint8_t>(box.takenBytes).subspan(op.at, op.size), [cb = std::move(op.cb)](const kesh::Result& result) {
+    DeliverResult(cb, static_cast<int>(result.Err),
+                  result.Data ? std::span<const std::uint8_t>(*result.Data) : std::span<const std::uint8_t>());
+  });
+}
+
+// Loop thread: runs every operation queued so far, each guarded as a loop
+// job of its own would be.
+void RunOutbox(const std::shared_ptr<Outbox>& box) {
+  {
+    std::lock_guard guard(box->lock);
+    box->taken.swap(box->ops);
+    box->takenBytes.swap(box->bytes);
+    box->queued = false;
+  }
+  for (Outbox::Op& op : box->taken) {
+    try {
+      if (op.job) {
+        op.job();
+      } else {
+        RunRequest(*box, op);
+      }
+    } catch (const std::exception& error) {
+      kesh::Logger::Ins()->Fatal("{0} : {1}", error.what(), kesh::ErrorTrace(error));
+    } catch (...) {
+      kesh::Logger::Ins()->Fatal("{0} : {1}", "unknown error", "");
+    }
+  }
+  for (const auto& session : box->held) {
+    if (auto* socket = session->UnderlineSocket()) socket->Release();
+  }
+  box->held.clear();
+  box->taken.clear();
+  box->takenBytes.clear();
+  // The emptied buffers go back for their capacity.
+  std::lock_guard guard(box->lock);
+  if (box->ops.empty()) {
+    box->ops.swap(box->taken);
+    box->bytes.swap(box->takenBytes);
+  }
+}
+
+void Queue(Outbox::Op op, std::span<const std::uint8_t> data = {}) {
+  const std::shared_ptr<Outbox>& box = S().outbox;
+  {
+    std::lock_guard guard(box->lock);
+    op.at = box->bytes.size();
+    op.size = data.size();
+    box->bytes.insert(box->bytes.end(), data.begin(), data.end());
+    box->ops.push_back(std::move(op));
+    if (box->queued) return;
+    box->queued = true;
+  }
+  Launcher::NetLoop().Enqueue([box] { RunOutbox(box); });
+}
+
+void OnLoop(std::function<void()> job) {
+  Outbox::Op op;
+  op.job = std::move(job);
+  Queue(std::move(op));
+}
 
 }  // namespace
 
@@ -240,16 +452,10 @@ void Launcher::Sub(const std::string& tag, const std::string& subject) {
 void Launcher::Request(const std::string& tag, const ScriptBytes& data, ScriptFunction cb) {
   ClientData* found = Find(tag);
   if (!found) return;
-  OnLoop([client = found->TcpClient, bytes = data.data, cb = std::move(cb)] {
-    const auto& session = client->Session();
-    if (!session) {
-      Deliver(cb, "a request result", 8, ScriptBytes());
-      return;
-    }
-    session->Request(bytes, [cb](const kesh::Result& result) {
-      Deliver(cb, "a request result", static_cast<int>(result.Err), ScriptBytes(result.Data ? *result.Data : kesh::Bytes()));
-    });
-  });
+  Outbox::Op op;
+  op.client = found->TcpClient;
+  op.cb = std::move(cb);
+  Queue(std::move(op), data.data);
 }
 
 void Launcher::Push(const std::string& tag, const ScriptBytes& data) {
@@ -279,6 +485,8 @@ void Launcher::UseLoop(kesh::Loop& loop) {
   s.tcpClients.clear();
   s.isInit = false;
   s.loop = &loop;
+  // A batch queued on the old loop stays with it.
+  s.outbox = std::make_shared<Outbox>();
 }
 
 bool Launcher::Has(const std::string& tag) { return S().tcpClients.count(tag) != 0; }
