@@ -292,6 +292,31 @@ TEST_F(LauncherTest, EventsInOrderAndAPushBeforeAResponseComesFirst) {
   EXPECT_EQ(peer.Count(2), 0);
 }
 
+// Answers that arrive in one read reach the script together; a callback that
+// raises is logged, and the answers after it still arrive, in order.
+TEST_F(LauncherTest, ACallbackThatFailsLosesNoLaterAnswer) {
+  ProtocolPeer peer;
+  peer.SetRequestPolicy(ProtocolPeer::RequestPolicy::Never);
+  ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
+  ASSERT_TRUE(Until("has('OnOpen 0')"));
+  ASSERT_EQ(Run("answers = {}\n"
+                "IO.Launcher.Request('game', 'a', function(err, data) answers[#answers + 1] = data error('boom') end)\n"
+                "for _, q in ipairs({'b', 'c'}) do\n"
+                "  IO.Launcher.Request('game', q, function(err, data) answers[#answers + 1] = err .. data end)\n"
+                "end"),
+            "");
+  ASSERT_TRUE(ProtocolPeer::WaitFor([&] { return peer.Count(1) == 3; }));
+  PeerBytes stream;
+  for (const PeerBytes& m : {PeerBytes{2, 1, 0, 0, 0, 'x'}, PeerBytes{2, 2, 0, 0, 0, 'y'}, PeerBytes{2, 3, 0, 7, 0, 'z'}}) {
+    PeerBytes f = PeerCodec::Encode(m);
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  peer.SendRaw(stream);
+  ASSERT_TRUE(Until("#answers == 3"));
+  EXPECT_EQ(Run("check('x', answers[1]) check('0y', answers[2]) check('7z', answers[3])"), "");
+  EXPECT_EQ(log.Count("boom"), 1);
+}
+
 TEST_F(LauncherTest, ServerCloseAndResetEachReconnectAndTheNextRequestIsAnswered) {
   ProtocolPeer peer;
   ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
