@@ -71,6 +71,11 @@ State& S() {
   return state;
 }
 
+// Main thread: while a batch of results runs, the operations its callbacks
+// queue wait, and leave together once it is done (HandOver).
+int deferring = 0;
+void HandOver();
+
 // Results and events of every connection on their way to the main thread,
 // in the order they came. The first one after a hand-over posts one UiLoop
 // action, and that action runs every one queued by the time it runs: a read
@@ -114,6 +119,12 @@ struct InboxTicket {
   // is; the results after it still run, in order.
   void Run() {
     ran = true;
+    struct Defer {
+      Defer() { ++deferring; }
+      ~Defer() {
+        if (--deferring == 0) HandOver();
+      }
+    } defer;
     std::vector<Inbox::Item> batch;
     kesh::Bytes bytes;
     {
@@ -300,7 +311,17 @@ void Queue(Outbox::Op op, std::span<const std::uint8_t> data = {}) {
     op.size = data.size();
     box->bytes.insert(box->bytes.end(), data.begin(), data.end());
     box->ops.push_back(std::move(op));
-    if (box->queued) return;
+    if (box->queued || deferring) return;
+    box->queued = true;
+  }
+  Launcher::NetLoop().Enqueue([box] { RunOutbox(box); });
+}
+
+void HandOver() {
+  const std::shared_ptr<Outbox>& box = S().outbox;
+  {
+    std::lock_guard guard(box->lock);
+    if (box->queued || box->ops.empty()) return;
     box->queued = true;
   }
   Launcher::NetLoop().Enqueue([box] { RunOutbox(box); });
@@ -424,6 +445,7 @@ void Launcher::EndLoop() {
   State& s = S();
   kesh::Loop* loop = s.loop;
   OnLoop([loop] { loop->Stop(); });
+  HandOver();  // also from a callback in a batch of results
   // The jobs queued before run before the loop ends; the thread is gone when
   // this returns, so nothing of the network outlives the client's shutdown.
   if (s.mainThread.joinable()) s.mainThread.join();

@@ -317,6 +317,23 @@ TEST_F(LauncherTest, ACallbackThatFailsLosesNoLaterAnswer) {
   EXPECT_EQ(log.Count("boom"), 1);
 }
 
+// What a result's callback asks for leaves once the results have run: a new
+// request is answered, and a StopAll ends the loop from there.
+TEST_F(LauncherTest, CallbacksRequestAgainAndStopAll) {
+  ProtocolPeer peer;
+  ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
+  ASSERT_TRUE(Until("has('OnOpen 0')"));
+  ASSERT_EQ(Run("IO.Launcher.Request('game', 'a', function(err, data)\n"
+                "  first = data\n"
+                "  IO.Launcher.Request('game', 'b', function(err, data) second = data IO.Launcher.StopAll() end)\n"
+                "end)"),
+            "");
+  ASSERT_TRUE(Until("second ~= nil"));
+  EXPECT_EQ(Run("check('a', first) check('b', second)"), "");
+  EXPECT_FALSE(loop->Running());
+  EXPECT_FALSE(Launcher::Has("game"));
+}
+
 TEST_F(LauncherTest, ServerCloseAndResetEachReconnectAndTheNextRequestIsAnswered) {
   ProtocolPeer peer;
   ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
