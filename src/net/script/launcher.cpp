@@ -162,6 +162,8 @@ struct InboxTicket {
 // Any thread: queues the item (and the data it points to); without a UiLoop
 // it is dropped with a line in the engine log. The function is let go on the
 // main thread either way: a reference dropped elsewhere is freed there.
+void PostInbox(const std::shared_ptr<Inbox>& box);
+
 void Hand(Inbox::Item item, std::span<const std::uint8_t> data) {
   const std::shared_ptr<Inbox>& box = TheInbox();
   {
@@ -173,6 +175,17 @@ void Hand(Inbox::Item item, std::span<const std::uint8_t> data) {
     if (box->posted) return;
     box->posted = true;
   }
+  // On the loop thread the action is posted after the completion at work:
+  // every answer of one read goes in one batch.
+  kesh::Loop& loop = Launcher::NetLoop();
+  if (loop.InLoopThread()) {
+    loop.Enqueue([box] { PostInbox(box); });
+  } else {
+    PostInbox(box);
+  }
+}
+
+void PostInbox(const std::shared_ptr<Inbox>& box) {
   auto ticket = std::make_shared<InboxTicket>(box);
   if (UiLoop::Post([ticket] { ticket->Run(); })) return;
   ticket->ran = true;
