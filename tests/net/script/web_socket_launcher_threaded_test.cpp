@@ -223,6 +223,16 @@ TEST_F(WebSocketLauncherTest, ScriptsUseItFromTheMainChunkACoroutineAndARoutine)
     EXPECT_EQ(WsTestServer::Join(got[sent - 2].bytes), (Bytes{0}));
     EXPECT_EQ(WsTestServer::Join(got[sent - 1].bytes), (Bytes{5, 'r', 'o', 'o', 'm'}));
   }
+  // What ToBytes gives goes in wherever a binary string does, zeros kept.
+  ASSERT_EQ(Run("reply = nil\n"
+                "IO.WebSocketLauncher.Request('game', Engine.ByteArray('\\0a\\255'), function(err, data) reply = err .. data end)\n"
+                "IO.WebSocketLauncher.Push('game', Engine.ByteArray('\\0\\2'))"),
+            "");
+  ASSERT_TRUE(Until("reply ~= nil"));
+  EXPECT_EQ(Run("check('0\\0a\\255', reply)"), "");
+  sent += 2;
+  ASSERT_TRUE(server.WaitReceived(sent));
+  EXPECT_EQ(WsTestServer::Join(server.Received()[sent - 1].bytes), (Bytes{0, 0, 2}));
   EXPECT_EQ(log.Count("Request No WebSocketClient Tag nowhere"), 3);
   EXPECT_EQ(server.PingsReceived(), 0);  // the socket's own pings are off
 }
