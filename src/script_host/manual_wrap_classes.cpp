@@ -122,8 +122,8 @@ std::string Kinds(const std::vector<Value>& args) {
   return out + ")";
 }
 
-const script::Overload& Pick(const script::Method& m, const std::vector<Value>& args) {
-  if (const script::Overload* o = script::PickOverload(m, args)) return *o;
+const script::OverloadInfo& Pick(const script::MethodInfo& m, const std::vector<Value>& args) {
+  if (const script::OverloadInfo* o = script::PickOverload(m, args)) return *o;
   throw std::runtime_error("no overload of '" + m.full_name + "' takes " + Kinds(args));
 }
 
@@ -134,16 +134,16 @@ script::ObjectRef ReceiverRef() {
   return script::RefFromBox(box);
 }
 
-void PushResult(const script::Overload& o, const Value& result) {
+void PushResult(const script::OverloadInfo& o, const Value& result) {
   if (o.result.kind != script::ParamKind::Void) ManualWrap::OutValue(result);
 }
 
-void RegisterMethod(const script::Method& m) {
+void RegisterMethod(const script::MethodInfo& m) {
   ManualWrap::RegFunction(
       m.name,
       [&m](TryCatchInfo&) {
         const std::vector<Value> args = Params(m.is_static ? 1 : 2);
-        const script::Overload& o = Pick(m, args);
+        const script::OverloadInfo& o = Pick(m, args);
         if (m.is_static) {
           PushResult(o, o.values(o, nullptr, args));
         } else {
@@ -157,7 +157,7 @@ void RegisterMethod(const script::Method& m) {
 // The value a setter stores: the last one on the stack, converted.
 Value LastValue() { return Params(lua_gettop(TryCatch::L)).back(); }
 
-void RegisterProperty(const script::Property& p) {
+void RegisterProperty(const script::PropertyInfo& p) {
   ManualFunction get, set;
   if (p.value_get) {
     get = [&p](TryCatchInfo&) {
@@ -261,10 +261,10 @@ void ManualWrap::RegisterClass(std::string name) {
   lua_State* L = state.L();
 
   BeginClass(*cls);
-  const script::Method& ctors = cls->ctors;
+  const script::MethodInfo& ctors = cls->ctors;
   ManualFunction make = [&ctors](TryCatchInfo&) {
     const std::vector<Value> args = Params(2);
-    const script::Overload& o = Pick(ctors, args);
+    const script::OverloadInfo& o = Pick(ctors, args);
     OutValue(o.values(o, nullptr, args));
   };
   TryCatch& call = TryCatch::Create(make, "__call", true);

@@ -30,27 +30,27 @@ const char* ParamKindName(ParamKind k) {
   return "?";
 }
 
-const Method* ClassInfo::FindMethod(std::string_view n) const {
+const MethodInfo* ClassInfo::FindMethod(std::string_view n) const {
   for (const auto& m : methods)
     if (m->name == n) return m.get();
   return nullptr;
 }
 
-const Property* ClassInfo::FindProperty(std::string_view n) const {
+const PropertyInfo* ClassInfo::FindProperty(std::string_view n) const {
   for (const auto& p : properties)
     if (p->name == n) return p.get();
   return nullptr;
 }
 
-const Method* ClassInfo::FindMethodInChain(std::string_view n) const {
+const MethodInfo* ClassInfo::FindMethodInChain(std::string_view n) const {
   for (const ClassInfo* c = this; c; c = c->base)
-    if (const Method* m = c->FindMethod(n)) return m;
+    if (const MethodInfo* m = c->FindMethod(n)) return m;
   return nullptr;
 }
 
-const Property* ClassInfo::FindPropertyInChain(std::string_view n) const {
+const PropertyInfo* ClassInfo::FindPropertyInChain(std::string_view n) const {
   for (const ClassInfo* c = this; c; c = c->base)
-    if (const Property* p = c->FindProperty(n)) return p;
+    if (const PropertyInfo* p = c->FindProperty(n)) return p;
   return nullptr;
 }
 

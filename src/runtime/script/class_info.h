@@ -33,18 +33,18 @@ struct ParamType {
 bool IsNumeric(ParamKind k);
 const char* ParamKindName(ParamKind k);
 
-struct Overload;
-struct Method;
-struct Property;
+struct OverloadInfo;
+struct MethodInfo;
+struct PropertyInfo;
 
 // Reads arguments from the Lua stack (self at 1 for instance members, the
 // first argument at `first`), calls, pushes the results; returns their count.
 // Throws ArgError / ScriptError / whatever the member throws.
-using LuaInvoker = int (*)(lua_State* L, const Overload& o, int first);
+using LuaInvoker = int (*)(lua_State* L, const OverloadInfo& o, int first);
 // The same over converted values; `self` is null for static members.
-using ValueInvoker = Value (*)(const Overload& o, const ObjectRef* self, std::span<const Value> args);
+using ValueInvoker = Value (*)(const OverloadInfo& o, const ObjectRef* self, std::span<const Value> args);
 
-struct Overload {
+struct OverloadInfo {
   std::vector<ParamType> params;
   ParamType result;
   // A member known at compile time gets an entry point of its own that
@@ -53,28 +53,28 @@ struct Overload {
   LuaInvoker lua = nullptr;
   ValueInvoker values = nullptr;
   std::shared_ptr<const void> callable;  // the function, lambda or member pointer
-  const Method* method = nullptr;
+  const MethodInfo* method = nullptr;
 };
 
-struct Method {
+struct MethodInfo {
   std::string name;
   std::string full_name;  // "Engine.Transform.SetParent"
   const ClassInfo* owner = nullptr;
   bool is_static = false;
   bool is_ctor = false;
-  std::vector<Overload> overloads;  // declaration order; the first fit wins
+  std::vector<OverloadInfo> overloads;  // declaration order; the first fit wins
 };
 
-using LuaGetter = int (*)(lua_State* L, const Property& p, int self);               // pushes 1
+using LuaGetter = int (*)(lua_State* L, const PropertyInfo& p, int self);               // pushes 1
 // A getter of a value class that pushes its result through `sink`, the
 // state's cache of where that class's boxes come from (script_state.h).
 struct ValueSink;
-using LuaValueGetter = int (*)(lua_State* L, const Property& p, int self, ValueSink& sink);  // pushes 1
-using LuaSetter = void (*)(lua_State* L, const Property& p, int self, int value);
-using ValueGetter = Value (*)(const Property& p, const ObjectRef* self);
-using ValueSetter = void (*)(const Property& p, const ObjectRef* self, const Value& v);
+using LuaValueGetter = int (*)(lua_State* L, const PropertyInfo& p, int self, ValueSink& sink);  // pushes 1
+using LuaSetter = void (*)(lua_State* L, const PropertyInfo& p, int self, int value);
+using ValueGetter = Value (*)(const PropertyInfo& p, const ObjectRef* self);
+using ValueSetter = void (*)(const PropertyInfo& p, const ObjectRef* self, const Value& v);
 
-struct Property {
+struct PropertyInfo {
   std::string name;
   std::string full_name;
   const ClassInfo* owner = nullptr;
@@ -125,20 +125,20 @@ struct ClassInfo {
 
   std::function<std::string(const void*)> to_string;
 
-  Method ctors;  // overloads of the constructor
-  std::vector<std::unique_ptr<Method>> methods;
-  std::vector<std::unique_ptr<Property>> properties;
+  MethodInfo ctors;  // overloads of the constructor
+  std::vector<std::unique_ptr<MethodInfo>> methods;
+  std::vector<std::unique_ptr<PropertyInfo>> properties;
   std::vector<std::pair<std::string, double>> enum_values;
   // Members replaced by a re-opened class stay alive: a bound state may still
   // hold closures over them until it re-binds.
-  std::vector<std::unique_ptr<Method>> retired_methods;
-  std::vector<std::unique_ptr<Property>> retired_properties;
+  std::vector<std::unique_ptr<MethodInfo>> retired_methods;
+  std::vector<std::unique_ptr<PropertyInfo>> retired_properties;
 
-  const Method* FindMethod(std::string_view n) const;
-  const Property* FindProperty(std::string_view n) const;
+  const MethodInfo* FindMethod(std::string_view n) const;
+  const PropertyInfo* FindProperty(std::string_view n) const;
   // Looks along the base chain as well.
-  const Method* FindMethodInChain(std::string_view n) const;
-  const Property* FindPropertyInChain(std::string_view n) const;
+  const MethodInfo* FindMethodInChain(std::string_view n) const;
+  const PropertyInfo* FindPropertyInChain(std::string_view n) const;
   bool IsA(TypeId t) const;
   // `p` as this class, cast to the ancestor `t`; null when `t` is no ancestor.
   void* CastTo(void* p, TypeId t) const;

@@ -104,12 +104,12 @@ bool FitsStack(lua_State* L, int idx, const ParamType& p) {
 // One overload: taken as is, and like any Lua C function it ignores extra
 // arguments and reports a missing one as "got no value". Several: the
 // first whose count and kinds fit.
-const Overload& PickStack(lua_State* L, const Method& m, int first) {
+const OverloadInfo& PickStack(lua_State* L, const MethodInfo& m, int first) {
   if (m.overloads.size() == 1) return m.overloads.front();
   int top = lua_gettop(L);
   int nargs = top - first + 1;
   if (nargs < 0) nargs = 0;
-  for (const Overload& o : m.overloads) {
+  for (const OverloadInfo& o : m.overloads) {
     if (static_cast<int>(o.params.size()) != nargs) continue;
     bool fits = true;
     for (int i = 0; i < nargs && fits; ++i) fits = FitsStack(L, first + i, o.params[i]);
@@ -122,7 +122,7 @@ const Overload& PickStack(lua_State* L, const Method& m, int first) {
 
 // Formats the failure of a member call; kept out of line so the hot path
 // stays small.
-[[gnu::noinline]] void MethodFailed(lua_State* L, const Method& m, int first, std::exception_ptr failure) {
+[[gnu::noinline]] void MethodFailed(lua_State* L, const MethodInfo& m, int first, std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const ArgError& e) {
@@ -141,10 +141,10 @@ const Overload& PickStack(lua_State* L, const Method& m, int first) {
   }
 }
 
-inline int GuardedMethod(lua_State* L, const Method& m, int first) {
+inline int GuardedMethod(lua_State* L, const MethodInfo& m, int first) {
   return GuardedEntry(
       [&] {
-        const Overload& o = m.overloads.size() == 1 ? m.overloads.front() : PickStack(L, m, first);
+        const OverloadInfo& o = m.overloads.size() == 1 ? m.overloads.front() : PickStack(L, m, first);
         return o.lua(L, o, first);
       },
       [&](std::exception_ptr failure) {
@@ -154,7 +154,7 @@ inline int GuardedMethod(lua_State* L, const Method& m, int first) {
 }
 
 // `value` is the stack index of the value being set, 0 for a read.
-[[gnu::noinline]] void PropertyFailed(lua_State* L, const Property& p, int self, int value,
+[[gnu::noinline]] void PropertyFailed(lua_State* L, const PropertyInfo& p, int self, int value,
                                       std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -170,7 +170,7 @@ inline int GuardedMethod(lua_State* L, const Method& m, int first) {
   }
 }
 
-int GuardedGet(lua_State* L, const Property& p, int self) {
+int GuardedGet(lua_State* L, const PropertyInfo& p, int self) {
   return GuardedEntry([&] { return p.lua_get(L, p, self); },
                       [&](std::exception_ptr failure) {
                         PropertyFailed(L, p, self, 0, std::move(failure));
@@ -179,7 +179,7 @@ int GuardedGet(lua_State* L, const Property& p, int self) {
 }
 
 int GuardedValueGet(lua_State* L, ValueSink& sink, int self) {
-  const Property& p = *sink.property;
+  const PropertyInfo& p = *sink.property;
   return GuardedEntry([&] { return p.lua_get_value(L, p, self, sink); },
                       [&](std::exception_ptr failure) {
                         PropertyFailed(L, p, self, 0, std::move(failure));
@@ -187,7 +187,7 @@ int GuardedValueGet(lua_State* L, ValueSink& sink, int self) {
                       });
 }
 
-int GuardedSet(lua_State* L, const Property& p, int self, int value) {
+int GuardedSet(lua_State* L, const PropertyInfo& p, int self, int value) {
   return GuardedEntry(
       [&] {
         p.lua_set(L, p, self, value);
@@ -202,7 +202,7 @@ int GuardedSet(lua_State* L, const Property& p, int self, int value) {
 // ---- entry points ----------------------------------------------------------
 
 int MethodEntry(lua_State* L) {
-  auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   int n = GuardedMethod(L, *m, m->is_static ? 1 : 2);
   return n >= 0 ? n : RaisePending(L);
 }
@@ -214,7 +214,7 @@ int CallCtorEntry(lua_State* L) {
 }
 
 int GetterEntry(lua_State* L) {
-  auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   int n = GuardedGet(L, *p, p->is_static ? 0 : 1);
   return n >= 0 ? n : RaisePending(L);
 }
@@ -227,7 +227,7 @@ int ValueGetterEntry(lua_State* L) {
 }
 
 int SetterEntry(lua_State* L) {
-  auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   int n = p->is_static ? GuardedSet(L, *p, 0, 1) : GuardedSet(L, *p, 1, 2);
   return n >= 0 ? 0 : RaisePending(L);
 }
@@ -497,7 +497,7 @@ int RaiseWithPosition(lua_State* L, std::string_view message) {
 
 namespace detail {
 int RaiseFailedCall(lua_State* L, int first, std::exception_ptr failure) {
-  auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   MethodFailed(L, *m, first, std::move(failure));
   return -1;
 }
@@ -667,7 +667,7 @@ ScriptState::BoundClass& ScriptState::NewBound(const ClassInfo& cls) {
   lua_pushcclosure(L, StaticNewIndexEntry, 1);
   lua_setfield(L, -2, "__newindex");
   lua_pushlightuserdata(L, cls.kind == ClassKind::Delegate ? static_cast<void*>(raw)
-                                                           : static_cast<void*>(const_cast<Method*>(&cls.ctors)));
+                                                           : static_cast<void*>(const_cast<MethodInfo*>(&cls.ctors)));
   lua_pushcclosure(L, cls.kind == ClassKind::Delegate ? DelegateCallEntry : CallCtorEntry, 1);
   lua_setfield(L, -2, "__call");
   lua_setmetatable(L, -2);
@@ -732,7 +732,7 @@ void ScriptState::FillClass(BoundClass& bc) {
   }
 }
 
-ValueSink& ScriptState::SinkFor(const Property& p) {
+ValueSink& ScriptState::SinkFor(const PropertyInfo& p) {
   std::unique_ptr<ValueSink>& sink = value_sinks_[&p];
   if (!sink) {
     sink = std::make_unique<ValueSink>();

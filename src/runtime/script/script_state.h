@@ -104,7 +104,7 @@ class ScriptState {
   void SetClosure(int table_ref, const std::string& name, lua_CFunction fn, const void* up);
   void SetField(int table_ref, std::string_view name, int value_idx);
   ScriptFunction Lookup(std::string_view dotted, int want_type);
-  ValueSink& SinkFor(const Property& p);
+  ValueSink& SinkFor(const PropertyInfo& p);
 
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::StateLink> link_;
@@ -115,7 +115,7 @@ class ScriptState {
   std::unordered_map<std::type_index, BoundClass*> by_cpp_;
   // Moves on whenever a bind changes the class a type stands for.
   std::uint64_t type_generation_ = 1;
-  std::unordered_map<const Property*, std::unique_ptr<ValueSink>> value_sinks_;
+  std::unordered_map<const PropertyInfo*, std::unique_ptr<ValueSink>> value_sinks_;
   std::string pending_error_;
 };
 
@@ -124,7 +124,7 @@ class ScriptState {
 // class up. `bc` is valid while `generation` is the state's.
 struct ValueSink {
   ScriptState* state = nullptr;
-  const Property* property = nullptr;
+  const PropertyInfo* property = nullptr;
   ScriptState::BoundClass* bc = nullptr;
   std::uint64_t generation = 0;
 };

@@ -157,12 +157,12 @@ M& Slot(ClassInfo& info, std::vector<std::unique_ptr<M>>& slots, std::vector<std
 
 }  // namespace
 
-Method& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+MethodInfo& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
   bool first_touch = touched.insert(name).second;
   return Slot(info, info.methods, info.retired_methods, std::move(name), is_static, reopened && first_touch);
 }
 
-Property& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
+PropertyInfo& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched) {
   // Properties are marked apart from methods of the same name.
   bool first_touch = touched.insert("." + name).second;
   return Slot(info, info.properties, info.retired_properties, std::move(name), is_static, reopened && first_touch);
@@ -218,8 +218,8 @@ bool ValueFits(const Value& v, const ParamType& p) {
   }
 }
 
-const Overload* PickOverload(const Method& m, std::span<const Value> args) {
-  for (const Overload& o : m.overloads) {
+const OverloadInfo* PickOverload(const MethodInfo& m, std::span<const Value> args) {
+  for (const OverloadInfo& o : m.overloads) {
     if (o.params.size() != args.size()) continue;
     bool fits = true;
     for (size_t i = 0; i < args.size() && fits; ++i) fits = ValueFits(args[i], o.params[i]);

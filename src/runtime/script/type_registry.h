@@ -134,14 +134,14 @@ template <class T, class F, class R, class ArgList>
 struct InstanceInvoker;
 template <class T, class F, class R, class... A>
 struct InstanceInvoker<T, F, R, TypeList<A...>> {
-  static int Lua(lua_State* L, const Overload& o, int first) {
+  static int Lua(lua_State* L, const OverloadInfo& o, int first) {
     const F& f = *static_cast<const F*>(o.callable.get());
     T* self = SelfAt<T>(L, 1);
     return CallLua<R, A...>(
         L, first, [&](auto&&... a) -> decltype(auto) { return std::invoke(f, *self, std::forward<decltype(a)>(a)...); },
         std::index_sequence_for<A...>{});
   }
-  static Value Values(const Overload& o, const ObjectRef* ref, std::span<const Value> args) {
+  static Value Values(const OverloadInfo& o, const ObjectRef* ref, std::span<const Value> args) {
     const F& f = *static_cast<const F*>(o.callable.get());
     T* self = SelfIn<T>(ref);
     return CallValues<R, A...>(
@@ -154,13 +154,13 @@ template <class F, class R, class ArgList>
 struct StaticInvoker;
 template <class F, class R, class... A>
 struct StaticInvoker<F, R, TypeList<A...>> {
-  static int Lua(lua_State* L, const Overload& o, int first) {
+  static int Lua(lua_State* L, const OverloadInfo& o, int first) {
     const F& f = *static_cast<const F*>(o.callable.get());
     return CallLua<R, A...>(
         L, first, [&](auto&&... a) -> decltype(auto) { return std::invoke(f, std::forward<decltype(a)>(a)...); },
         std::index_sequence_for<A...>{});
   }
-  static Value Values(const Overload& o, const ObjectRef*, std::span<const Value> args) {
+  static Value Values(const OverloadInfo& o, const ObjectRef*, std::span<const Value> args) {
     const F& f = *static_cast<const F*>(o.callable.get());
     return CallValues<R, A...>(
         args, [&](auto&&... a) -> decltype(auto) { return std::invoke(f, std::forward<decltype(a)>(a)...); },
@@ -178,20 +178,20 @@ std::vector<ParamType> ParamTypes(TypeList<A...>) {
 template <class T, class G>
 struct GetterInvoker {
   using R = decltype(std::invoke(std::declval<const G&>(), std::declval<T&>()));
-  static int Lua(lua_State* L, const Property& p, int self_idx) {
+  static int Lua(lua_State* L, const PropertyInfo& p, int self_idx) {
     const G& g = *static_cast<const G*>(p.getter.get());
     T* self = SelfAt<T>(L, self_idx);
     Ret<R>::Push(L, std::invoke(g, *self));
     return 1;
   }
-  static int LuaValue(lua_State* L, const Property& p, int self_idx, ValueSink& sink) {
+  static int LuaValue(lua_State* L, const PropertyInfo& p, int self_idx, ValueSink& sink) {
     const G& g = *static_cast<const G*>(p.getter.get());
     T* self = SelfAt<T>(L, self_idx);
     const std::remove_cvref_t<R>& v = std::invoke(g, *self);
     PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
     return 1;
   }
-  static Value Values(const Property& p, const ObjectRef* ref) {
+  static Value Values(const PropertyInfo& p, const ObjectRef* ref) {
     const G& g = *static_cast<const G*>(p.getter.get());
     return Ret<R>::ToValue(std::invoke(g, *SelfIn<T>(ref)));
   }
@@ -199,18 +199,18 @@ struct GetterInvoker {
 template <class G>
 struct GetterInvoker<void, G> {
   using R = decltype(std::invoke(std::declval<const G&>()));
-  static int Lua(lua_State* L, const Property& p, int) {
+  static int Lua(lua_State* L, const PropertyInfo& p, int) {
     const G& g = *static_cast<const G*>(p.getter.get());
     Ret<R>::Push(L, std::invoke(g));
     return 1;
   }
-  static int LuaValue(lua_State* L, const Property& p, int, ValueSink& sink) {
+  static int LuaValue(lua_State* L, const PropertyInfo& p, int, ValueSink& sink) {
     const G& g = *static_cast<const G*>(p.getter.get());
     const std::remove_cvref_t<R>& v = std::invoke(g);
     PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
     return 1;
   }
-  static Value Values(const Property& p, const ObjectRef*) {
+  static Value Values(const PropertyInfo& p, const ObjectRef*) {
     const G& g = *static_cast<const G*>(p.getter.get());
     return Ret<R>::ToValue(std::invoke(g));
   }
@@ -249,13 +249,13 @@ struct SetterInvoker {
     if constexpr (std::is_member_object_pointer_v<S>) self.*s = v;
     else std::invoke(s, self, std::forward<V>(v));
   }
-  static void Lua(lua_State* L, const Property& p, int self_idx, int value_idx) {
+  static void Lua(lua_State* L, const PropertyInfo& p, int self_idx, int value_idx) {
     const S& s = *static_cast<const S*>(p.setter.get());
     T* self = SelfAt<T>(L, self_idx);
     typename Arg<V>::Stored v = Arg<V>::Get(L, value_idx);
     Apply(s, *self, Arg<V>::Pass(v));
   }
-  static void Values(const Property& p, const ObjectRef* ref, const Value& value) {
+  static void Values(const PropertyInfo& p, const ObjectRef* ref, const Value& value) {
     const S& s = *static_cast<const S*>(p.setter.get());
     T* self = SelfIn<T>(ref);
     typename Arg<V>::Stored v = Arg<V>::FromValue(value, 1);
@@ -264,12 +264,12 @@ struct SetterInvoker {
 };
 template <class S, class V>
 struct SetterInvoker<void, S, V> {
-  static void Lua(lua_State* L, const Property& p, int, int value_idx) {
+  static void Lua(lua_State* L, const PropertyInfo& p, int, int value_idx) {
     const S& s = *static_cast<const S*>(p.setter.get());
     typename Arg<V>::Stored v = Arg<V>::Get(L, value_idx);
     std::invoke(s, Arg<V>::Pass(v));
   }
-  static void Values(const Property& p, const ObjectRef*, const Value& value) {
+  static void Values(const PropertyInfo& p, const ObjectRef*, const Value& value) {
     const S& s = *static_cast<const S*>(p.setter.get());
     typename Arg<V>::Stored v = Arg<V>::FromValue(value, 1);
     std::invoke(s, Arg<V>::Pass(v));
@@ -357,8 +357,8 @@ class ClassBuilder {
   template <class F>
   ClassBuilder& Method(std::string name, F f) {
     using C = detail::Callable<F>;
-    ::hestrel::script::Method& m = Slot(std::move(name), false);
-    Overload o;
+    MethodInfo& m = Slot(std::move(name), false);
+    OverloadInfo o;
     if constexpr (C::kMember) {
       o.params = detail::ParamTypes(typename C::Args{});
       o.lua = &detail::InstanceInvoker<T, F, typename C::Ret, typename C::Args>::Lua;
@@ -408,26 +408,26 @@ class ClassBuilder {
   // Read-only property: a getter member function or a callable taking the object.
   template <class G>
   ClassBuilder& Property(std::string name, G g) {
-    ::hestrel::script::Property& p = Prop(std::move(name), false);
+    PropertyInfo& p = Prop(std::move(name), false);
     SetGetter<T>(p, std::move(g));
     return *this;
   }
   template <class G, class S>
   ClassBuilder& Property(std::string name, G g, S s) {
-    ::hestrel::script::Property& p = Prop(std::move(name), false);
+    PropertyInfo& p = Prop(std::move(name), false);
     SetGetter<T>(p, std::move(g));
     SetSetter<T>(p, std::move(s));
     return *this;
   }
   template <class S>
   ClassBuilder& WriteOnly(std::string name, S s) {
-    ::hestrel::script::Property& p = Prop(std::move(name), false);
+    PropertyInfo& p = Prop(std::move(name), false);
     SetSetter<T>(p, std::move(s));
     return *this;
   }
   template <class M, class C>
   ClassBuilder& Field(std::string name, M C::*m) {
-    ::hestrel::script::Property& p = Prop(std::move(name), false);
+    PropertyInfo& p = Prop(std::move(name), false);
     p.is_field = true;
     SetGetter<T>(p, m);
     SetSetter<T>(p, m);
@@ -435,7 +435,7 @@ class ClassBuilder {
   }
   template <class M, class C>
   ClassBuilder& ReadOnlyField(std::string name, M C::*m) {
-    ::hestrel::script::Property& p = Prop(std::move(name), false);
+    PropertyInfo& p = Prop(std::move(name), false);
     p.is_field = true;
     SetGetter<T>(p, m);
     return *this;
@@ -443,7 +443,7 @@ class ClassBuilder {
 
   template <class V>
   ClassBuilder& StaticField(std::string name, V* var) {
-    ::hestrel::script::Property& p = Prop(std::move(name), true);
+    PropertyInfo& p = Prop(std::move(name), true);
     p.is_field = true;
     SetGetter<void>(p, [var]() -> const V& { return *var; });
     if constexpr (!std::is_const_v<V>) SetSetter<void>(p, [var](const V& v) { *var = v; });
@@ -451,20 +451,20 @@ class ClassBuilder {
   }
   template <class G>
   ClassBuilder& StaticProperty(std::string name, G g) {
-    ::hestrel::script::Property& p = Prop(std::move(name), true);
+    PropertyInfo& p = Prop(std::move(name), true);
     SetGetter<void>(p, std::move(g));
     return *this;
   }
   template <class G, class S>
   ClassBuilder& StaticProperty(std::string name, G g, S s) {
-    ::hestrel::script::Property& p = Prop(std::move(name), true);
+    PropertyInfo& p = Prop(std::move(name), true);
     SetGetter<void>(p, std::move(g));
     SetSetter<void>(p, std::move(s));
     return *this;
   }
   template <class S>
   ClassBuilder& StaticWriteOnly(std::string name, S s) {
-    ::hestrel::script::Property& p = Prop(std::move(name), true);
+    PropertyInfo& p = Prop(std::move(name), true);
     SetSetter<void>(p, std::move(s));
     return *this;
   }
@@ -477,9 +477,9 @@ class ClassBuilder {
 
  private:
   template <class F, class... A>
-  void AddStatic(::hestrel::script::Method& m, F f, detail::TypeList<A...> args) {
+  void AddStatic(MethodInfo& m, F f, detail::TypeList<A...> args) {
     using C = detail::Callable<F>;
-    Overload o;
+    OverloadInfo o;
     o.params = detail::ParamTypes(args);
     o.result = Ret<typename C::Ret>::Type();
     o.lua = &detail::StaticInvoker<F, typename C::Ret, detail::TypeList<A...>>::Lua;
@@ -490,7 +490,7 @@ class ClassBuilder {
   }
 
   template <class Self, class G>
-  void SetGetter(::hestrel::script::Property& p, G g) {
+  void SetGetter(PropertyInfo& p, G g) {
     using Inv = detail::GetterInvoker<Self, G>;
     p.type = Ret<typename Inv::R>::Type();
     p.lua_get = &Inv::Lua;
@@ -501,7 +501,7 @@ class ClassBuilder {
   }
 
   template <class Self, class S>
-  void SetSetter(::hestrel::script::Property& p, S s) {
+  void SetSetter(PropertyInfo& p, S s) {
     using V = typename detail::SetterValueOf<Self, S>::Type;
     using Inv = detail::SetterInvoker<Self, S, V>;
     if (!p.lua_get) p.type = Arg<V>::Type();
@@ -512,8 +512,8 @@ class ClassBuilder {
 
   // The method of that name; re-opening a class replaces a member the first
   // time it is named again, later calls add overloads.
-  ::hestrel::script::Method& Slot(std::string name, bool is_static);
-  ::hestrel::script::Property& Prop(std::string name, bool is_static);
+  MethodInfo& Slot(std::string name, bool is_static);
+  PropertyInfo& Prop(std::string name, bool is_static);
 
   TypeRegistry& reg_;
   ClassInfo& info_;
@@ -622,22 +622,22 @@ ClassBuilder<T>& ClassBuilder<T>::Base() {
 }
 
 namespace detail {
-Method& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched);
-Property& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched);
+MethodInfo& MethodSlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched);
+PropertyInfo& PropertySlot(ClassInfo& info, std::string name, bool is_static, bool reopened, std::set<std::string>& touched);
 }  // namespace detail
 
 template <class T>
-Method& ClassBuilder<T>::Slot(std::string name, bool is_static) {
+MethodInfo& ClassBuilder<T>::Slot(std::string name, bool is_static) {
   return detail::MethodSlot(info_, std::move(name), is_static, reopened_, touched_);
 }
 template <class T>
-Property& ClassBuilder<T>::Prop(std::string name, bool is_static) {
+PropertyInfo& ClassBuilder<T>::Prop(std::string name, bool is_static) {
   return detail::PropertySlot(info_, std::move(name), is_static, reopened_, touched_);
 }
 
 // The first overload whose parameters fit the values (the strict rule of
 // the run-time paths), or null.
-const Overload* PickOverload(const Method& m, std::span<const Value> args);
+const OverloadInfo* PickOverload(const MethodInfo& m, std::span<const Value> args);
 bool ValueFits(const Value& v, const ParamType& p);
 
 }  // namespace hestrel::script

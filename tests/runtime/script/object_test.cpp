@@ -187,7 +187,7 @@ TEST_F(ObjectTest, ReopenedClassAddsAndReplacesMembers) {
       .Method("Triple", [](const Counter& c) { return c.value * 3; });
   state->BindClass(*registry.Find("Test.Counter"));
   EXPECT_EQ(Run("local c = Test.Counter(10) assert(c:Add(1) == 9) assert(c:Triple() == 27)"), "");
-  const Method* add = registry.Find("Test.Counter")->FindMethod("Add");
+  const MethodInfo* add = registry.Find("Test.Counter")->FindMethod("Add");
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->overloads.size(), 1u);
 }

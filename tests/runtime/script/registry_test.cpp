@@ -18,15 +18,15 @@ TEST_F(RegistryTest, ClassesAndMembersAreFoundByName) {
   EXPECT_EQ(registry.FindType(TypeIdOf<Leaf>()), leaf);
 
   EXPECT_EQ(leaf->FindMethod("Hit"), nullptr) << "declared on the base";
-  const Method* hit = leaf->FindMethodInChain("Hit");
+  const MethodInfo* hit = leaf->FindMethodInChain("Hit");
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->full_name, "Test.Node.Hit");
 
   const ClassInfo* counter = registry.Find("Test.Counter");
   // Pick's five C++ signatures, read from the member pointers.
-  const Method* pick = counter->FindMethod("Pick");
+  const MethodInfo* pick = counter->FindMethod("Pick");
   std::multiset<std::vector<ParamKind>> signatures;
-  for (const Overload& o : pick->overloads) {
+  for (const OverloadInfo& o : pick->overloads) {
     std::vector<ParamKind> kinds;
     for (const auto& p : o.params) {
       kinds.push_back(p.kind);
@@ -43,7 +43,7 @@ TEST_F(RegistryTest, ClassesAndMembersAreFoundByName) {
                                                                 {ParamKind::Object},
                                                                 {ParamKind::Double, ParamKind::String}}));
   EXPECT_TRUE(counter->FindMethod("Make")->is_static);
-  const Property* doubled = counter->FindProperty("Doubled");
+  const PropertyInfo* doubled = counter->FindProperty("Doubled");
   EXPECT_TRUE(doubled->readable());
   EXPECT_FALSE(doubled->writable());
   EXPECT_FALSE(counter->FindProperty("Sink")->readable());
@@ -55,7 +55,7 @@ TEST_F(RegistryTest, ClassesAndMembersAreFoundByName) {
 // The fit rule of the run-time paths: equal count, the same kind or a
 // widening, nil for references, objects by class chain; first fit wins.
 TEST_F(RegistryTest, OverloadFitOverConvertedValues) {
-  const Method& pick = *registry.Find("Test.Counter")->FindMethod("Pick");
+  const MethodInfo& pick = *registry.Find("Test.Counter")->FindMethod("Pick");
   Counter c;
   ObjectRef self{registry.Find("Test.Counter"), &c, nullptr, BoxKind::Borrowed};
   struct Case {
@@ -78,7 +78,7 @@ TEST_F(RegistryTest, OverloadFitOverConvertedValues) {
       {"count", {Value(std::int32_t{1}), Value(std::int32_t{2}), Value(std::int32_t{3})}, nullptr},
   };
   for (const Case& k : cases) {
-    const Overload* o = PickOverload(pick, k.args);
+    const OverloadInfo* o = PickOverload(pick, k.args);
     if (!k.expect) {
       EXPECT_EQ(o, nullptr) << k.name;
       continue;
@@ -105,7 +105,7 @@ TEST_F(RegistryTest, TheFirstDeclaredOfSeveralFittingOverloadsWins) {
   const std::vector<Value> one = {Value(std::int32_t{1})};
   for (const auto& [name, expect] : {std::pair{"IntFirst", "int"}, std::pair{"DoubleFirst", "double"}}) {
     SCOPED_TRACE(name);
-    const Overload* o = PickOverload(*ties.FindMethod(name), one);
+    const OverloadInfo* o = PickOverload(*ties.FindMethod(name), one);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->values(*o, nullptr, one).get<std::string>(), expect);
     EXPECT_EQ(Run(std::string("assert(Test.Ties.") + name + "(1) == '" + expect + "')"), "");
@@ -115,7 +115,7 @@ TEST_F(RegistryTest, TheFirstDeclaredOfSeveralFittingOverloadsWins) {
 TEST_F(RegistryTest, InvokersOverValuesCallStaticsCtorsAndProperties) {
   const ClassInfo& counter = *registry.Find("Test.Counter");
   std::vector<Value> seven = {Value(std::int32_t{7})};
-  const Overload* ctor = PickOverload(counter.ctors, seven);
+  const OverloadInfo* ctor = PickOverload(counter.ctors, seven);
   ASSERT_NE(ctor, nullptr);
   Value made = ctor->values(*ctor, nullptr, seven);
   const ObjectRef* ref = made.get_if<ObjectRef>();
@@ -123,14 +123,14 @@ TEST_F(RegistryTest, InvokersOverValuesCallStaticsCtorsAndProperties) {
   EXPECT_EQ(ref->cls, &counter);
   EXPECT_EQ(static_cast<Counter*>(ref->ptr)->value, 7);
 
-  const Property& value = *counter.FindProperty("value");
+  const PropertyInfo& value = *counter.FindProperty("value");
   value.value_set(value, ref, Value(std::int32_t{9}));
   EXPECT_EQ(value.value_get(value, ref).get<std::int32_t>(), 9);
   EXPECT_THROW(value.value_set(value, ref, Value("x")), ArgError);
-  const Property& doubled = *counter.FindProperty("Doubled");
+  const PropertyInfo& doubled = *counter.FindProperty("Doubled");
   EXPECT_EQ(doubled.value_get(doubled, ref).get<std::int32_t>(), 18);
 
-  const Method& sum = *counter.FindMethod("Sum");
+  const MethodInfo& sum = *counter.FindMethod("Sum");
   TypedArray xs;
   xs.items = {Value(std::int32_t{1}), Value(std::int32_t{2})};
   std::vector<Value> args = {Value(std::move(xs))};
