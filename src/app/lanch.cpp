@@ -4,7 +4,7 @@
 #include "runtime/core/application.h"
 #include "runtime/core/screen.h"
 #include "runtime/media/animator.h"
-#include "runtime/phone/film.h"
+#include "runtime/media/film.h"
 #include "runtime/toolkit/graphic.h"
 
 namespace hestrel {

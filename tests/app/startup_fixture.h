@@ -15,7 +15,7 @@
 #include "runtime/core/screen.h"
 #include "runtime/media/animator.h"
 #include "runtime/phone/client.h"
-#include "runtime/phone/film.h"
+#include "runtime/media/film.h"
 #include "runtime/toolkit/graphic.h"
 #include "script_host/lua_manager.h"
 #include "support/client_folders.h"

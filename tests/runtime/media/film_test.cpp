@@ -1,4 +1,4 @@
-#include "runtime/phone/film.h"
+#include "runtime/media/film.h"
 
 #include <gtest/gtest.h>
 
