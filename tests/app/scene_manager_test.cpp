@@ -98,7 +98,7 @@ TEST_F(SceneManagerTest, DelayDestroyAndRotate) {
 
 #include <fstream>
 
-#include "runtime/phone/device.h"
+#include "runtime/phone/capture_screen_util.h"
 #include "runtime/toolkit/raw_image.h"
 #include "runtime/toolkit/rect_transform.h"
 

@@ -4,7 +4,9 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/preferences.h"
 #include "support/world_fixture.h"
-#include "runtime/phone/device.h"
+#include "runtime/phone/android_sdk_manager.h"
+#include "runtime/phone/capture_screen_util.h"
+#include "runtime/phone/handheld.h"
 
 namespace hestrel {
 namespace {

@@ -9,7 +9,9 @@
 #include "runtime/core/application.h"
 #include "runtime/core/transform.h"
 #include "runtime/media/animator.h"
-#include "runtime/phone/device.h"
+#include "runtime/phone/android_native.h"
+#include "runtime/phone/handheld.h"
+#include "runtime/phone/xcode_sdk_manager.h"
 #include "runtime/toolkit/selectable.h"
 #include "ui_script_fixture.h"
 

@@ -4,18 +4,6 @@
 
 namespace hestrel {
 
-namespace {
-PlatformFacade* g_facade = nullptr;
-}
-
-PlatformFacade::PlatformFacade() { g_facade = this; }
-
-PlatformFacade::~PlatformFacade() {
-  if (g_facade == this) g_facade = nullptr;
-}
-
-PlatformFacade* PlatformFacade::instance() { return g_facade; }
-
 const std::vector<std::string>& PlatformFacade::Permissions() {
   static const std::vector<std::string> list{
       "android.permission.READ_PHONE_STATE",

@@ -3,23 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/component.h"
+#include "runtime/phone/scene_singleton.h"
 
 namespace hestrel {
 
 // The stand-in platform facade, a component that the main scene carries. On a phone it
 // takes the activity and asks the listed permissions one after the other;
 // here it records that it was started and which permissions it "asked".
-class PlatformFacade : public Behaviour {
+class PlatformFacade : public SceneSingleton<PlatformFacade> {
  public:
-  PlatformFacade();
-  ~PlatformFacade() override;
-  PlatformFacade(const PlatformFacade&) = delete;
-  PlatformFacade& operator=(const PlatformFacade&) = delete;
-
-  // The facade of the running scene, or null when the scene has none.
-  static PlatformFacade* instance();
-
   void Init();
   int init_count() const { return init_count_; }
   const std::vector<std::string>& requested_permissions() const { return requested_; }

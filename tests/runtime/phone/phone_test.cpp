@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "runtime/core/screen.h"
+#include "runtime/phone/android_native.h"
+#include "runtime/phone/capture_screen_util.h"
 #include "runtime/phone/client.h"
-#include "runtime/phone/device.h"
+#include "runtime/phone/xcode_sdk_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
