@@ -313,6 +313,8 @@ class Conn final : public WebSocket::Connection {
     std::string host = endpoint_.host.find(':') != std::string::npos ? "[" + endpoint_.host + "]" : endpoint_.host;
     const bool defaultPort = endpoint_.port == (kTls ? "443" : "80");
     if (!defaultPort) host += ":" + endpoint_.port;
+    // Unknown until an answer arrives: a failure before it is no refusal.
+    answer_.result(beast::http::status::unknown);
     stream_.async_handshake(answer_, host, endpoint_.target, [self = Self()](error_code e) { self->OnUpgrade(e); });
   }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio.hpp>
+
 #include "runtime/core/log.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
@@ -188,6 +190,28 @@ TEST(WebSocketClient, FailuresGiveErrorThenDescription) {
     WebSocket::DeliverPending();
     EXPECT_EQ(r.events.size(), c.opens ? 3u : 2u);
   }
+}
+
+// A peer that takes the upgrade request and hangs up without an answer: the
+// open fails as a handshake failure, not as a refusal with some status.
+TEST(WebSocketClient, AHangUpBeforeTheAnswerIsAHandshakeFailure) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  const std::uint16_t port = acceptor.local_endpoint().port();
+  std::thread peer([&] {
+    boost::asio::ip::tcp::socket s(io);
+    boost::system::error_code ec;
+    acceptor.accept(s, ec);
+    char request[256];
+    s.read_some(boost::asio::buffer(request), ec);
+    s.close(ec);
+  });
+  Recorder r;
+  auto s = OpenTo("ws://127.0.0.1:" + std::to_string(port) + "/", r);
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  peer.join();
+  EXPECT_THAT(r.events.at(0), HasSubstr("error Handshake failed"));
+  EXPECT_THAT(r.events.at(0), ::testing::Not(HasSubstr("status")));
 }
 
 TEST(WebSocketClient, NothingListeningIsAnError) {
