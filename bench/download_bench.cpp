@@ -67,18 +67,14 @@ double DownloadFileSeconds(const std::string& url, const std::string& path) {
   return ok && std::filesystem::file_size(path + ".temp") == kSize ? s : -1;
 }
 
-void BM_Download200MB(benchmark::State& state) {
-  hestrel::test::HttpTestServer server({{"/big", {.body = std::string(kSize, 'd')}}}, std::chrono::seconds(600));
-  hestrel::web::HttpClient::Options options;
-  options.timeout = std::chrono::minutes(5);
-  hestrel::web::HttpClient client(options);
-  const auto dir = std::filesystem::temp_directory_path() / ("hestrel-download-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string ours = (dir / "client.bin").string(), theirs = (dir / "curl.bin").string();
+// Times `ours` (seconds, or < 0 for a failed download) beside the curl
+// command fetching `url` into `theirs`, in turns, and reports x_curl.
+template <class Ours>
+void BesideCurl(benchmark::State& state, const std::string& url, const std::string& theirs, Ours ours) {
   double clientTotal = 0, curlTotal = 0;
   for (auto _ : state) {
-    const double c = ClientSeconds(client, server.Url("/big"), ours);
-    const double k = CurlSeconds(server.Url("/big"), theirs);
+    const double c = ours();
+    const double k = CurlSeconds(url, theirs);
     if (c < 0 || k < 0) {
       state.SkipWithError("a download failed");
       break;
@@ -87,9 +83,20 @@ void BM_Download200MB(benchmark::State& state) {
     curlTotal += k;
     state.SetIterationTime(c);
   }
-  std::filesystem::remove_all(dir);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
   if (clientTotal > 0) state.counters["x_curl"] = curlTotal / clientTotal;
+}
+
+void BM_Download200MB(benchmark::State& state) {
+  hestrel::test::HttpTestServer server({{"/big", {.body = std::string(kSize, 'd')}}}, std::chrono::seconds(600));
+  hestrel::web::HttpClient::Options options;
+  options.timeout = std::chrono::minutes(5);
+  hestrel::web::HttpClient client(options);
+  const auto dir = std::filesystem::temp_directory_path() / ("hestrel-download-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ours = (dir / "client.bin").string(), theirs = (dir / "curl.bin").string();
+  BesideCurl(state, server.Url("/big"), theirs, [&] { return ClientSeconds(client, server.Url("/big"), ours); });
+  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Download200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -102,22 +109,9 @@ void BM_DownloadFile200MB(benchmark::State& state) {
   hestrel::Application::SetPaths(dir / "packaged", dir / "data");
   const std::string ours = hestrel::Application::persistentDataPath() + "/bench/client.bin";
   const std::string theirs = (dir / "curl.bin").string();
-  double clientTotal = 0, curlTotal = 0;
-  for (auto _ : state) {
-    const double c = DownloadFileSeconds(server.Url("/big"), ours);
-    const double k = CurlSeconds(server.Url("/big"), theirs);
-    if (c < 0 || k < 0) {
-      state.SkipWithError("a download failed");
-      break;
-    }
-    clientTotal += c;
-    curlTotal += k;
-    state.SetIterationTime(c);
-  }
+  BesideCurl(state, server.Url("/big"), theirs, [&] { return DownloadFileSeconds(server.Url("/big"), ours); });
   hestrel::Application::SetPaths(saved);
   std::filesystem::remove_all(dir);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-  if (clientTotal > 0) state.counters["x_curl"] = curlTotal / clientTotal;
 }
 BENCHMARK(BM_DownloadFile200MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

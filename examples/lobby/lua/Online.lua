@@ -10,6 +10,17 @@ local TAG = "lobby"
 local WS_TAG = "lobby-ws"
 local SILENCE = 5  -- seconds of game time without an answer before giving up
 
+-- A finish(line) that acts once: prints its line, then runs `after`.
+local function Finisher(after)
+  local ended = false
+  return function(line)
+    if ended then return end
+    ended = true
+    print(line)
+    after()
+  end
+end
+
 -- One request over the WebSocket road; its answer comes back directly.
 local function PlayWebSocket(done)
   local port = (os.getenv and os.getenv("HESTREL_DEMO_WS_PORT")) or "5002"
@@ -17,14 +28,7 @@ local function PlayWebSocket(done)
   args.ConnectionStr = "ws://127.0.0.1:" .. port .. "/"
   args.AutoReconnectEnabled = false
 
-  local ended = false
-  local function finish(line)
-    if ended then return end
-    ended = true
-    print(line)
-    IO.WebSocketLauncher.Stop(WS_TAG)
-    done()
-  end
+  local finish = Finisher(function() IO.WebSocketLauncher.Stop(WS_TAG) done() end)
   IO.WebSocketLauncher.Start(WS_TAG, args, function(event, arg)
     if event == "OnOpen" then
       IO.WebSocketLauncher.Request(WS_TAG, "echo hello over WebSocket", function(err, answer)
@@ -50,14 +54,7 @@ function Online.Play(done)
   args.ConnectionStr = "127.0.0.1:" .. port
   args.AutoReconnectEnabled = false
 
-  local ended = false
-  local function finish(line)
-    if ended then return end
-    ended = true
-    print(line)
-    IO.Launcher.Stop(TAG)
-    PlayWebSocket(done)
-  end
+  local finish = Finisher(function() IO.Launcher.Stop(TAG) PlayWebSocket(done) end)
 
   -- The server pushes on its own beat: the lobby is done once it has its
   -- balance and has seen a push, in whichever order they come.
