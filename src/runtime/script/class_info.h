@@ -46,7 +46,12 @@ using ValueInvoker = Value (*)(const OverloadInfo& o, const ObjectRef* self, std
 
 struct OverloadInfo {
   std::vector<ParamType> params;
+  // A trailing VarArgs takes the arguments after `params`, any number of them.
+  bool variadic = false;
   ParamType result;
+  // Script results: 0, 1, or a tuple result's elements (the value invoker
+  // then gives them as one array value).
+  int result_count = 0;
   // A member known at compile time gets an entry point of its own that
   // calls it directly; used when it is the only overload of its name.
   lua_CFunction direct = nullptr;
@@ -106,6 +111,8 @@ enum class ClassKind : std::uint8_t {
 struct ClassInfo {
   std::string full_name;  // "Engine.Transform"
   std::string name;       // "Transform"
+  // Other full names the class answers to in scripts: the same class table.
+  std::vector<std::string> aliases;
   ClassKind kind = ClassKind::Native;
   TypeId type = nullptr;
   std::type_index cpp_type = typeid(void);

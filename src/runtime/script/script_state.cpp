@@ -690,6 +690,20 @@ void ScriptState::BindClass(const ClassInfo& cls) {
   BoundClass* bc = Bound(&cls);
   if (!bc) bc = &NewBound(cls);
   FillClass(*bc);
+  BindAliases(*bc);
+}
+
+// Each alias names the class table itself: one class under two names.
+void ScriptState::BindAliases(const BoundClass& bc) {
+  for (const std::string& alias : bc.cls->aliases) {
+    PushNamespace(alias);  // leaves the parent table
+    auto dot = alias.rfind('.');
+    std::string_view last = dot == std::string::npos ? std::string_view(alias) : std::string_view(alias).substr(dot + 1);
+    lua_pushlstring(L_, last.data(), last.size());
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, bc.class_table);
+    lua_rawset(L_, -3);  // raw: a class table's own fields, no metamethods
+    lua_pop(L_, 1);
+  }
 }
 
 void ScriptState::SetClosure(int table_ref, const std::string& name, lua_CFunction fn, const void* up) {

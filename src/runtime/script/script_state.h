@@ -100,6 +100,7 @@ class ScriptState {
   void InstallLibraries();
   BoundClass& NewBound(const ClassInfo& cls);
   void FillClass(BoundClass& bc);
+  void BindAliases(const BoundClass& bc);
   void PushNamespace(std::string_view path);  // creates missing tables
   void SetClosure(int table_ref, const std::string& name, lua_CFunction fn, const void* up);
   void SetField(int table_ref, std::string_view name, int value_idx);

@@ -3,6 +3,7 @@
 #include "runtime/script/byte_array.h"
 
 #include <mutex>
+#include <stdexcept>
 
 namespace hestrel::script {
 
@@ -88,6 +89,8 @@ ClassInfo& TypeRegistry::NewClass(std::string full_name, TypeId type, std::type_
   ClassInfo& ref = *info;
   owned_.push_back(std::move(info));
   order_.push_back(&ref);
+  // A class of its own takes its name back from another class's alias.
+  if (auto it = by_name_.find(ref.full_name); it != by_name_.end()) std::erase(it->second->aliases, ref.full_name);
   by_name_[ref.full_name] = &ref;
   return ref;
 }
@@ -124,6 +127,21 @@ const ClassInfo* TypeRegistry::FindType(TypeId type) const {
 }
 
 namespace detail {
+
+const ClassInfo* FindRegistered(const TypeRegistry& reg, TypeId type) { return reg.FindType(type); }
+
+void AddAlias(TypeRegistry& reg, ClassInfo& info, std::string full_name) {
+  if (full_name == info.full_name || reg.by_name_.count(full_name)) return;
+  reg.by_name_[full_name] = &info;
+  info.aliases.push_back(std::move(full_name));
+}
+
+void AddOverload(MethodInfo& m, OverloadInfo o) {
+  const bool variadic = o.variadic || (!m.overloads.empty() && m.overloads.front().variadic);
+  if (variadic && !m.overloads.empty())
+    throw std::logic_error(m.full_name + ": a method taking VarArgs has no other overloads");
+  m.overloads.push_back(std::move(o));
+}
 
 namespace {
 
@@ -220,9 +238,9 @@ bool ValueFits(const Value& v, const ParamType& p) {
 
 const OverloadInfo* PickOverload(const MethodInfo& m, std::span<const Value> args) {
   for (const OverloadInfo& o : m.overloads) {
-    if (o.params.size() != args.size()) continue;
+    if (o.variadic ? args.size() < o.params.size() : o.params.size() != args.size()) continue;
     bool fits = true;
-    for (size_t i = 0; i < args.size() && fits; ++i) fits = ValueFits(args[i], o.params[i]);
+    for (size_t i = 0; i < o.params.size() && fits; ++i) fits = ValueFits(args[i], o.params[i]);
     if (fits) return &o;
   }
   return nullptr;
