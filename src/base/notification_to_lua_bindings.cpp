@@ -7,7 +7,6 @@
 #include "base/notification_to_lua.h"
 #include "base/script_function_callable.h"
 #include "runtime/script/convert.h"
-#include "runtime/script/script_state.h"
 #include "runtime/script/type_registry.h"
 
 namespace hestrel {
@@ -67,39 +66,6 @@ using Str3 = void(const std::string&, const std::string&, const std::string&);
 using Data = void(const ScriptBytes&);
 using DataInt = void(const ScriptBytes&, int);
 
-struct Alias {
-  const char* name;
-  script::TypeId signature;
-};
-
-template <class Sig>
-script::TypeId SigId() {
-  return script::TypeIdOf<std::function<Sig>>();
-}
-
-const Alias kDelegates[] = {
-    {"DelegateOnSupportScreenRotate", SigId<Int>()},
-    {"DelegateOnAdaptScreenListener", SigId<Float>()},
-    {"DelegateOnPhoneLocationResponseResult", SigId<Str3>()},
-    {"DelegateOnBaiduLocationResponseResult", SigId<Str2>()},
-    {"DelegateOnBaiduCDTansformResponseResult", SigId<Str2>()},
-    {"DelegateOnBaiduDistanceResponseResult", SigId<Str2>()},
-    {"DelegateOnIOSPurchesResult", SigId<Str>()},
-    {"DelegateOnIOSPurchesFailed", SigId<Str>()},
-    {"DelegateOnPause", SigId<Plain>()},
-    {"DelegateOnResume", SigId<Plain>()},
-    {"DelegateOnMenuBack", SigId<Plain>()},
-    {"DelegatePickPhotoBack", SigId<Str>()},
-    {"DelegatePickPhotoBytesBack", SigId<Data>()},
-    {"DelegatePickIOSPhotoBack", SigId<DataInt>()},
-    {"DelegateCloudMessageReceived", SigId<Str3>()},
-    {"DelegateOnUrlOpenApplication", SigId<Plain>()},
-    {"DelegateOnGetDisScreenShotBack", SigId<Data>()},
-    {"DelegateOnClickFloatActionButton", SigId<Str>()},
-    {"DelegateOnAppRateCallBack", SigId<Str>()},
-    {"DelegateFirebaseMsgReceived", SigId<Str>()},
-};
-
 }  // namespace
 
 #define HESTREL_SLOT(NAME, NATIVE_SIG, SCRIPT_SIG)                                                         \
@@ -142,34 +108,31 @@ void RegisterNotificationToLuaBindings(script::TypeRegistry& registry) {
       .HESTREL_SLOT(OnAppRateCallBack, void(S), Str)
       .HESTREL_SLOT(OnFirebaseMsgReceived, void(S), Str);
 
-  // The first name of each signature is the class; the others are aliases.
+  // The delegate types by name. The first name of a signature is its class
+  // (unless another module registered the signature first); every other
+  // name of it is an alias: the same class table under that name.
   registry.Delegate<Int>("NotificationToLua.DelegateOnSupportScreenRotate");
   registry.Delegate<Float>("NotificationToLua.DelegateOnAdaptScreenListener");
   registry.Delegate<Str3>("NotificationToLua.DelegateOnPhoneLocationResponseResult");
   registry.Delegate<Str2>("NotificationToLua.DelegateOnBaiduLocationResponseResult");
+  registry.Delegate<Str2>("NotificationToLua.DelegateOnBaiduCDTansformResponseResult");
+  registry.Delegate<Str2>("NotificationToLua.DelegateOnBaiduDistanceResponseResult");
   registry.Delegate<Str>("NotificationToLua.DelegateOnIOSPurchesResult");
+  registry.Delegate<Str>("NotificationToLua.DelegateOnIOSPurchesFailed");
   registry.Delegate<Plain>("NotificationToLua.DelegateOnPause");
+  registry.Delegate<Plain>("NotificationToLua.DelegateOnResume");
+  registry.Delegate<Plain>("NotificationToLua.DelegateOnMenuBack");
+  registry.Delegate<Str>("NotificationToLua.DelegatePickPhotoBack");
   registry.Delegate<Data>("NotificationToLua.DelegatePickPhotoBytesBack");
   registry.Delegate<DataInt>("NotificationToLua.DelegatePickIOSPhotoBack");
+  registry.Delegate<Str3>("NotificationToLua.DelegateCloudMessageReceived");
+  registry.Delegate<Plain>("NotificationToLua.DelegateOnUrlOpenApplication");
+  registry.Delegate<Data>("NotificationToLua.DelegateOnGetDisScreenShotBack");
+  registry.Delegate<Str>("NotificationToLua.DelegateOnClickFloatActionButton");
+  registry.Delegate<Str>("NotificationToLua.DelegateOnAppRateCallBack");
+  registry.Delegate<Str>("NotificationToLua.DelegateFirebaseMsgReceived");
 }
 
 #undef HESTREL_SLOT
-
-void InstallNotificationToLuaEntries(script::ScriptState& state, const script::TypeRegistry& registry) {
-  const script::ClassInfo* hub = registry.Find("NotificationToLua");
-  if (!hub) return;
-  lua_State* L = state.L();
-  for (const Alias& a : kDelegates) {
-    if (registry.Find(std::string("NotificationToLua.") + a.name)) continue;  // a class of its own
-    // Another name (possibly another module's) holds the signature's class.
-    const script::ClassInfo* cls = registry.FindType(a.signature);
-    if (!cls || !state.IsBound(*cls)) continue;
-    state.PushClassTable(*hub);
-    lua_pushstring(L, a.name);
-    state.PushClassTable(*cls);
-    lua_rawset(L, -3);  // raw: the class table's own fields, no metamethods
-    lua_pop(L, 1);
-  }
-}
 
 }  // namespace hestrel

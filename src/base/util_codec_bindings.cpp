@@ -1,14 +1,16 @@
 #include "base/util_codec_bindings.h"
 
 #include <cstdint>
-#include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/script_function_callable.h"
 #include "base/util_codec.h"
-#include "runtime/script/script_state.h"
+#include "runtime/script/call_forms.h"
 #include "runtime/script/type_registry.h"
 
 namespace hestrel {
@@ -39,38 +41,19 @@ std::shared_ptr<ScriptCallable> Callable(script::ScriptFunction fn) {
   return std::make_shared<ScriptFunctionCallable>(std::move(fn));
 }
 
-// ParseIpFromHost(host [, address]) -> ok, address (nil when nothing resolves).
-struct Resolved {
+// ParseIpFromHost(host [, address]) -> ok, address: the address is nil when
+// nothing resolves, a host with a zero byte in it included; a failure to
+// resolve is that answer too, never an error.
+std::pair<bool, Value> ParseIp(script::StringOnly host) {
+  std::string address;
   bool ok = false;
-  char text[64] = {};
-};
-
-Resolved Resolve(const char* host, std::size_t len) noexcept {
-  Resolved r;
   try {
-    std::string address;
-    if (std::strlen(host) == len && UtilCodec::ParseIpFromHost(host, address) && address.size() < sizeof r.text) {
-      r.ok = true;
-      std::memcpy(r.text, address.c_str(), address.size() + 1);
-    }
-  } catch (...) {
-    r.ok = false;
+    ok = host.text.find('\0') == std::string_view::npos && UtilCodec::ParseIpFromHost(std::string(host.text), address);
+  } catch (const std::exception&) {
+    ok = false;
   }
-  return r;
-}
-
-int ParseIpFromHostEntry(lua_State* L) {
-  // Nothing with a destructor lives in this frame, so the error may unwind it.
-  if (lua_type(L, 1) != LUA_TSTRING)
-    return luaL_error(L, "bad argument #1 to 'Hestrel.Util.ParseIpFromHost' (string expected, got %s)",
-                      luaL_typename(L, 1));
-  std::size_t len = 0;
-  const char* host = lua_tolstring(L, 1, &len);
-  const Resolved r = Resolve(host, len);
-  lua_pushboolean(L, r.ok);
-  if (r.ok) lua_pushstring(L, r.text);
-  else lua_pushnil(L);
-  return 2;
+  if (!ok) return {false, Value()};
+  return {true, Value(std::move(address))};
 }
 
 }  // namespace
@@ -106,6 +89,7 @@ void RegisterUtilCodecBindings(script::TypeRegistry& registry) {
       .StaticMethod("RSADecrypt", [](std::string_view k, std::string_view c) { return UtilCodec::RSADecrypt(k, c); })
       .StaticMethod("DecompressGZip", [](const Bytes& b) { return UtilCodec::DecompressGZip(b); })
       .StaticMethod("GetIPAddress", &UtilCodec::GetIPAddress)
+      .StaticMethod("ParseIpFromHost", &ParseIp)
       .StaticMethod("CheckHttpUrl", [](std::string_view s) { return UtilCodec::CheckHttpUrl(s); })
       .StaticMethod("HttpWebRequest",
                     [](std::string_view url, script::ScriptFunction onResponse, script::ScriptFunction onError) {
@@ -115,11 +99,6 @@ void RegisterUtilCodecBindings(script::TypeRegistry& registry) {
       .StaticMethod("GetTimeStamp", &UtilCodec::GetTimeStamp)
       .StaticMethod("GetTimeFormat", [](std::string_view t) { return UtilCodec::GetTimeFormat(t); })
       .StaticMethod("MergeChip", &UtilCodec::MergeChip);
-}
-
-void InstallUtilCodecEntries(script::ScriptState& state, const script::TypeRegistry& registry) {
-  if (const script::ClassInfo* util = registry.Find("Hestrel.Util"))
-    state.AddFunction(*util, "ParseIpFromHost", &ParseIpFromHostEntry, true);
 }
 
 }  // namespace hestrel

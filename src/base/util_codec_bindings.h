@@ -8,8 +8,4 @@ namespace hestrel {
 // (the class is opened, or re-opened when the paths and logs are there).
 void RegisterUtilCodecBindings(script::TypeRegistry& registry);
 
-// Members with two results, which need their own entry functions: call once
-// the registry is bound to the state.
-void InstallUtilCodecEntries(script::ScriptState& state, const script::TypeRegistry& registry);
-
 }  // namespace hestrel

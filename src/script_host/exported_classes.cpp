@@ -32,12 +32,12 @@ constexpr Registration kBuiltIn[] = {
     {RegisterAssetBindings, nullptr},
     {RegisterToolkitBindings, nullptr},
     {RegisterByteBufferBindings, nullptr},
-    {RegisterUtilCodecBindings, InstallUtilCodecEntries},
+    {RegisterUtilCodecBindings, nullptr},
     {RegisterUtilBindings, nullptr},
     {RegisterEncryptionFileBindings, nullptr},
     {RegisterAppConstBindings, nullptr},
-    {RegisterMessageCenterBindings, InstallMessageCenterEntries},
-    {RegisterNotificationToLuaBindings, InstallNotificationToLuaEntries},
+    {RegisterMessageCenterBindings, nullptr},
+    {RegisterNotificationToLuaBindings, nullptr},
     {RegisterLuaCallbackClasses, nullptr},
 };
 

@@ -276,7 +276,6 @@ TEST_F(DownloadFileTest, ScriptsFollowADownload) {
   web::RegisterWebRequestBindings(registry_);
   RegisterDownloadFileBindings(registry_);
   BindScript();
-  InstallMessageCenterEntries(*state_, registry_);
   ASSERT_EQ("", Run(test::kLuaCheck));
   struct Case {
     const char* name;

@@ -232,7 +232,6 @@ TEST_F(ThreadDownload, ScriptsGetProgressAndTheDownloadOnTheMainThread) {
   test::HttpTestServer server({{"/f", {.body = body, .chunk = 20000, .pauseMs = 2}}, {"/missing", {.status = 404}}});
   RegisterThreadDownloadFileBindings(registry_);
   BindScript();
-  InstallMessageCenterEntries(*state_, registry_);
   ASSERT_EQ("", Run(test::kLuaCheck));
   ASSERT_EQ("", Run("url = '" + server.Url("/f") + "' missing = '" + server.Url("/missing") + "' path = '" +
                     Target("s.bin") + "'"));

@@ -21,9 +21,6 @@ class BaseScriptTest : public ScriptTest<BaseFixture> {
     RegisterMessageCenterBindings(registry_);
     RegisterNotificationToLuaBindings(registry_);
     BindScript();
-    InstallUtilCodecEntries(*state_, registry_);
-    InstallMessageCenterEntries(*state_, registry_);
-    InstallNotificationToLuaEntries(*state_, registry_);
     Run(kLuaCheck);
   }
 };

@@ -19,7 +19,6 @@ class UtilCodecScript : public test::ScriptTest<> {
   UtilCodecScript() {
     RegisterUtilCodecBindings(registry_);
     BindScript();
-    InstallUtilCodecEntries(*state_, registry_);
     state_->DoString("Util = Hestrel.Util", "=helpers");
     state_->DoString(test::kLuaCheck, "=helpers");
   }

@@ -117,8 +117,6 @@ class SocketClientTest : public test::ScriptTest<test::WorldTest> {
     RegisterNotificationToLuaBindings(registry_);
     RegisterSocketClientBindings(registry_);
     BindScript();
-    InstallMessageCenterEntries(*state_, registry_);
-    InstallNotificationToLuaEntries(*state_, registry_);
     GameObject* go = GameObject::Create("Main");
     routines_ = std::make_unique<script::ScriptRoutines>(*state_, go->AddComponent<Host>());
     ASSERT_EQ("", Run(test::kLuaCheck));
