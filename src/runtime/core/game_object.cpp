@@ -146,29 +146,6 @@ void GameObject::BroadcastMessage(std::string_view message, const std::any& arg,
     detail::ReportError(fmt::format("BroadcastMessage {} has no receiver!", message));
 }
 
-void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, bool keep_placement) {
-  TouchPlacement();
-  Transform* old = go->transform_;
-  t->game_object_ = go;
-  t->parent_ = old->parent_;
-  if (keep_placement) {
-    t->local_rotation_ = old->local_rotation_;
-    t->local_scale_ = old->local_scale_;
-    t->set_localPosition(old->localPosition());
-  }
-  if (old->parent_)
-    for (Transform*& sibling : old->parent_->children_)
-      if (sibling == old) sibling = t.get();
-  t->children_ = std::move(old->children_);
-  old->children_.clear();
-  for (Transform* child : t->children_) child->parent_ = t.get();
-  old->parent_ = nullptr;
-  go->transform_ = t.get();
-  old->Expire();
-  graveyard_.push_back(std::move(go->components_[0]));
-  go->components_[0] = std::move(t);
-}
-
 // --- layers ---
 
 int LayerMask::NameToLayer(std::string_view name) {
@@ -225,99 +202,6 @@ GameObject* Instantiate(const GameObject* original, const Vector3& position, con
     copy->transform()->set_rotation(rotation);
   }
   return copy;
-}
-
-GameObject* World::Copy(const GameObject* original, Transform* parent, bool world_position_stays) {
-  if (!original || original->destroying_ || !original->slot()->object) {
-    detail::ReportError("Instantiate: the object to copy is null or destroyed");
-    return nullptr;
-  }
-  if (parent && parent->gameObject()->destroying_) {
-    detail::ReportError("Instantiate: the parent is being destroyed");
-    return nullptr;
-  }
-  CloneMap map;
-  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
-  auto build = [&](auto& self, const GameObject* src, Transform* dst_parent) -> GameObject* {
-    GameObject* go = NewGameObject(src->name());
-    const Transform* st = src->transform_;
-    if (typeid(*st) != typeid(Transform)) {
-      std::unique_ptr<Component> c;
-      detail::Guarded(fmt::format("{}.Clone", st->TypeName()), [&] { c = st->Clone(); });
-      if (auto* ct = dynamic_cast<Transform*>(c.get())) {
-        c.release();
-        ReplaceTransform(go, std::unique_ptr<Transform>(ct), false);  // the copy has its own placement
-      } else {
-        detail::ReportError(fmt::format("Instantiate: the {} of '{}' can't be copied; the copy gets a Transform",
-                                        st->TypeName(), src->name()));
-      }
-    }
-    go->active_self_ = src->active_self_;
-    go->active_in_hierarchy_ = false;  // callbacks wait until the whole copy exists
-    go->tag_ = src->tag_;
-    go->layer_ = src->layer_;
-    Transform* t = go->transform_;
-    t->local_position_ = st->local_position_;
-    t->local_rotation_ = st->local_rotation_;
-    t->local_scale_ = st->local_scale_;
-    if (dst_parent) {
-      t->parent_ = dst_parent;
-      dst_parent->children_.push_back(t);
-      go->scene_ = dst_parent->gameObject()->scene_;
-    }
-    map.Add(src, go);
-    map.Add(st, t);
-    pairs.emplace_back(src, go);
-    for (Transform* child : st->children()) self(self, child->gameObject(), t);
-    return go;
-  };
-  GameObject* root = build(build, original, nullptr);
-  root->set_name(original->name() + "(Clone)");
-
-  std::vector<Component*> copies;
-  for (auto& [src, go] : pairs) {
-    for (std::size_t i = 1; i < src->components_.size(); ++i) {
-      const Component* sc = src->components_[i].get();
-      std::unique_ptr<Component> c;
-      detail::Guarded(fmt::format("{}.Clone", sc->TypeName()), [&] { c = sc->Clone(); });
-      if (!c) {
-        detail::ReportError(
-            fmt::format("Instantiate: the {} of '{}' can't be copied; the copy goes without it", sc->TypeName(),
-                        src->name()));
-        continue;
-      }
-      map.Add(sc, c.get());
-      c->game_object_ = go;
-      copies.push_back(c.get());
-      go->components_.push_back(std::move(c));
-    }
-  }
-  for (Component* c : copies) detail::Guarded(fmt::format("{}.RemapReferences", c->TypeName()), [&] {
-      c->RemapReferences(map);
-    });
-
-  const Transform* ot = original->transform_;
-  Transform* rt = root->transform_;
-  if (!parent) {
-    rt->set_localPosition(ot->position());
-    rt->local_rotation_ = ot->rotation();
-    rt->local_scale_ = ot->lossyScale();
-  } else {
-    rt->parent_ = parent;
-    parent->children_.push_back(rt);
-    root->scene_ = parent->gameObject()->scene_;
-    for (auto& [src, go] : pairs) go->scene_ = root->scene_;
-    if (world_position_stays) {
-      rt->set_position(ot->position());
-      rt->set_rotation(ot->rotation());
-      Vector3 ps = parent->lossyScale(), ws = ot->lossyScale();
-      auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
-      rt->local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
-    }
-  }
-  Handle<GameObject> result(root);
-  RefreshActive(root);
-  return result.get();
 }
 
 }  // namespace hestrel

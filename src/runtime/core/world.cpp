@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "runtime/core/component.h"
 #include "runtime/core/game_object.h"
@@ -10,31 +11,21 @@
 #include "runtime/core/log.h"
 #include "runtime/core/report.h"
 #include "runtime/core/transform.h"
+#include "runtime/core/world_detail.h"
+
+// Objects, their components' lifecycle and the frame. Routines and delayed
+// calls are in world_routines.cpp, scenes in world_scenes.cpp.
 
 namespace hestrel {
+
+using detail::CallBehaviour;
+using detail::CollectTree;
+using detail::kTimeSlack;
 
 namespace {
 World* g_current = nullptr;
 
 constexpr const char* kCallbackNames[kCallbackKinds] = {"Update", "LateUpdate", "FixedUpdate", "OnGUI"};
-
-// Float sums of frame times miss round figures by a hair; a wait for 1 s over
-// ten frames of 0.1 s must end on the tenth.
-constexpr double kTimeSlack = 1e-6;
-
-template <class Fn>
-void Call(Behaviour* b, const char* what, Fn&& fn) {
-  try {
-    fn();
-  } catch (...) {
-    detail::ReportException(fmt::format("{}.{}", b->TypeName(), what), std::current_exception());
-  }
-}
-
-void CollectTree(GameObject* go, std::vector<GameObject*>& out) {
-  out.push_back(go);
-  for (Transform* child : go->transform()->children()) CollectTree(child->gameObject(), out);
-}
 
 std::vector<Handle<Component>> Snapshot(const GameObject* go) {
   std::vector<Handle<Component>> out;
@@ -42,9 +33,7 @@ std::vector<Handle<Component>> Snapshot(const GameObject* go) {
   for (auto& c : go->components()) out.emplace_back(c.get());
   return out;
 }
-}  // namespace
 
-namespace {
 // Each world's placement numbers start in a range of their own, so a cache
 // built in one world never matches a later world at the same address.
 std::uint64_t FreshPlacementRange() {
@@ -52,6 +41,11 @@ std::uint64_t FreshPlacementRange() {
   return ++worlds << 40;
 }
 }  // namespace
+
+void detail::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
+  out.push_back(go);
+  for (Transform* child : go->transform()->children()) CollectTree(child->gameObject(), out);
+}
 
 World::World() : random_(5489u), previous_(g_current), placement_version_(FreshPlacementRange()) {
   g_current = this;
@@ -117,10 +111,33 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   if (b && go->active_in_hierarchy_) Wake(b);
 }
 
+void World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, bool keep_placement) {
+  TouchPlacement();
+  Transform* old = go->transform_;
+  t->game_object_ = go;
+  t->parent_ = old->parent_;
+  if (keep_placement) {
+    t->local_rotation_ = old->local_rotation_;
+    t->local_scale_ = old->local_scale_;
+    t->set_localPosition(old->localPosition());
+  }
+  if (old->parent_)
+    for (Transform*& sibling : old->parent_->children_)
+      if (sibling == old) sibling = t.get();
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  for (Transform* child : t->children_) child->parent_ = t.get();
+  old->parent_ = nullptr;
+  go->transform_ = t.get();
+  old->Expire();
+  graveyard_.push_back(std::move(go->components_[0]));
+  go->components_[0] = std::move(t);
+}
+
 void World::Wake(Behaviour* b) {
   if (!b->awake_) {
     b->awake_ = true;
-    Call(b, "Awake", [&] { b->Awake(); });
+    CallBehaviour(b, "Awake", [&] { b->Awake(); });
   }
   if (!b->destroyed_ && b->enabled_ && b->gameObject()->active_in_hierarchy_) BecomeLive(b);
 }
@@ -168,7 +185,7 @@ void World::BecomeLive(Behaviour* b) {
   if (b->live_) return;
   b->live_ = true;
   TouchPlacement();
-  Call(b, "OnEnable", [&] { b->OnEnable(); });
+  CallBehaviour(b, "OnEnable", [&] { b->OnEnable(); });
   if (b->live_ && b->started_) AddToPhases(b);
   if (b->live_ && !b->started_ && !b->start_queued_) {
     b->start_queued_ = true;
@@ -181,7 +198,7 @@ void World::StopBeingLive(Behaviour* b) {
   b->live_ = false;
   TouchPlacement();
   RemoveFromPhases(b);
-  Call(b, "OnDisable", [&] { b->OnDisable(); });
+  CallBehaviour(b, "OnDisable", [&] { b->OnDisable(); });
 }
 
 void World::ActivateComponents(GameObject* go) {
@@ -275,7 +292,7 @@ void World::DestroyComponentNow(Component* c) {
 void World::EndBehaviour(Behaviour* b) {
   StopRoutines(b, {}, true);
   b->destroyed_ = true;
-  if (b->awake_) Call(b, "OnDestroy", [&] { b->OnDestroy(); });
+  if (b->awake_) CallBehaviour(b, "OnDestroy", [&] { b->OnDestroy(); });
 }
 
 void World::DestroyTreeNow(GameObject* root) {
@@ -342,15 +359,100 @@ void World::FreeGraveyard() {
   }
 }
 
-void World::MarkDontDestroyOnLoad(GameObject* go) {
-  if (!go || go->destroying_) return;
-  if (go->transform_->parent()) {
-    detail::ReportWarning(fmt::format("DontDestroyOnLoad only works for root objects ('{}')", go->name()));
-    return;
+
+// --- copies ---
+
+GameObject* World::Copy(const GameObject* original, Transform* parent, bool world_position_stays) {
+  if (!original || original->destroying_ || !original->slot()->object) {
+    detail::ReportError("Instantiate: the object to copy is null or destroyed");
+    return nullptr;
   }
-  std::vector<GameObject*> tree;
-  CollectTree(go, tree);
-  for (GameObject* g : tree) g->scene_ = kDontDestroyOnLoadScene;
+  if (parent && parent->gameObject()->destroying_) {
+    detail::ReportError("Instantiate: the parent is being destroyed");
+    return nullptr;
+  }
+  CloneMap map;
+  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+  auto build = [&](auto& self, const GameObject* src, Transform* dst_parent) -> GameObject* {
+    GameObject* go = NewGameObject(src->name());
+    const Transform* st = src->transform_;
+    if (typeid(*st) != typeid(Transform)) {
+      std::unique_ptr<Component> c;
+      detail::Guarded(fmt::format("{}.Clone", st->TypeName()), [&] { c = st->Clone(); });
+      if (auto* ct = dynamic_cast<Transform*>(c.get())) {
+        c.release();
+        ReplaceTransform(go, std::unique_ptr<Transform>(ct), false);  // the copy has its own placement
+      } else {
+        detail::ReportError(fmt::format("Instantiate: the {} of '{}' can't be copied; the copy gets a Transform",
+                                        st->TypeName(), src->name()));
+      }
+    }
+    go->active_self_ = src->active_self_;
+    go->active_in_hierarchy_ = false;  // callbacks wait until the whole copy exists
+    go->tag_ = src->tag_;
+    go->layer_ = src->layer_;
+    Transform* t = go->transform_;
+    t->local_position_ = st->local_position_;
+    t->local_rotation_ = st->local_rotation_;
+    t->local_scale_ = st->local_scale_;
+    if (dst_parent) {
+      t->parent_ = dst_parent;
+      dst_parent->children_.push_back(t);
+      go->scene_ = dst_parent->gameObject()->scene_;
+    }
+    map.Add(src, go);
+    map.Add(st, t);
+    pairs.emplace_back(src, go);
+    for (Transform* child : st->children()) self(self, child->gameObject(), t);
+    return go;
+  };
+  GameObject* root = build(build, original, nullptr);
+  root->set_name(original->name() + "(Clone)");
+
+  std::vector<Component*> copies;
+  for (auto& [src, go] : pairs) {
+    for (std::size_t i = 1; i < src->components_.size(); ++i) {
+      const Component* sc = src->components_[i].get();
+      std::unique_ptr<Component> c;
+      detail::Guarded(fmt::format("{}.Clone", sc->TypeName()), [&] { c = sc->Clone(); });
+      if (!c) {
+        detail::ReportError(
+            fmt::format("Instantiate: the {} of '{}' can't be copied; the copy goes without it", sc->TypeName(),
+                        src->name()));
+        continue;
+      }
+      map.Add(sc, c.get());
+      c->game_object_ = go;
+      copies.push_back(c.get());
+      go->components_.push_back(std::move(c));
+    }
+  }
+  for (Component* c : copies) detail::Guarded(fmt::format("{}.RemapReferences", c->TypeName()), [&] {
+      c->RemapReferences(map);
+    });
+
+  const Transform* ot = original->transform_;
+  Transform* rt = root->transform_;
+  if (!parent) {
+    rt->set_localPosition(ot->position());
+    rt->local_rotation_ = ot->rotation();
+    rt->local_scale_ = ot->lossyScale();
+  } else {
+    rt->parent_ = parent;
+    parent->children_.push_back(rt);
+    root->scene_ = parent->gameObject()->scene_;
+    for (auto& [src, go] : pairs) go->scene_ = root->scene_;
+    if (world_position_stays) {
+      rt->set_position(ot->position());
+      rt->set_rotation(ot->rotation());
+      Vector3 ps = parent->lossyScale(), ws = ot->lossyScale();
+      auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
+      rt->local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+  }
+  Handle<GameObject> result(root);
+  RefreshActive(root);
+  return result.get();
 }
 
 // --- frame pump ---
@@ -406,7 +508,7 @@ void World::RunStarts() {
       b->start_queued_ = false;
       if (!b->live_ || b->started_ || b->destroyed_) continue;
       b->started_ = true;
-      Call(b, "Start", [&] { b->Start(); });
+      CallBehaviour(b, "Start", [&] { b->Start(); });
       if (b->live_ && !b->destroyed_) AddToPhases(b);
     }
   }
@@ -474,7 +576,7 @@ void World::TellAwakeBehaviours(const char* callback, const std::function<void(B
     if (!go->active_in_hierarchy_) continue;
     for (auto& h : Snapshot(go))
       if (auto* b = dynamic_cast<Behaviour*>(h.get()); b && b->awake_ && !b->destroyed_)
-        Call(b, callback, [&] { tell(b); });
+        CallBehaviour(b, callback, [&] { tell(b); });
   }
 }
 
@@ -491,310 +593,5 @@ void World::Shutdown() {
   for (GameObject* root : root_objects()) DestroyTreeNow(root);
   if (!in_frame_) FreeGraveyard();  // inside a frame the caller may be one of them
 }
-
-// --- scenes ---
-
-void World::RegisterScene(std::string name, SceneBuilder builder) {
-  for (auto& [n, b] : scenes_)
-    if (n == name) {
-      b = std::move(builder);
-      return;
-    }
-  scenes_.emplace_back(std::move(name), std::move(builder));
-}
-
-bool World::HasScene(std::string_view name) const {
-  return std::any_of(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
-}
-
-bool World::LoadScene(std::string_view name) {
-  if (!HasScene(name)) {
-    detail::ReportError(fmt::format("Scene '{}' couldn't be loaded: no scene of that name is registered", name));
-    return false;
-  }
-  if (in_frame_)
-    loads_.push_back({std::string(name), nullptr, 1});
-  else
-    SwitchScene(std::string(name));
-  return true;
-}
-
-std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string_view name) {
-  if (!HasScene(name)) {
-    detail::ReportError(fmt::format("Scene '{}' couldn't be loaded: no scene of that name is registered", name));
-    return nullptr;
-  }
-  auto op = std::make_shared<AsyncOperation>();
-  loads_.push_back({std::string(name), op, 2});
-  return op;
-}
-
-void World::RunLoads() {
-  if (loads_.empty()) return;
-  auto list = std::move(loads_);
-  loads_.clear();
-  for (auto& load : list) {
-    if (--load.frames_left > 0) {
-      if (load.op) load.op->SetProgress(0.5f);
-      loads_.push_back(std::move(load));
-      continue;
-    }
-    SwitchScene(load.name);
-    if (load.op) load.op->Complete();
-  }
-}
-
-void World::SwitchScene(const std::string& name) {
-  for (GameObject* root : root_objects())
-    if (root->scene_ != kDontDestroyOnLoadScene) DestroyTreeNow(root);
-  active_scene_ = next_scene_id_++;
-  active_scene_name_ = name;
-  SceneBuilder builder;
-  for (auto& [n, b] : scenes_)
-    if (n == name) builder = b;
-  if (builder) detail::Guarded(fmt::format("building scene '{}'", name), builder);
-}
-
-// --- routines ---
-
-RoutineHandle World::StartRoutine(Behaviour* owner, Routine r, std::string name,
-                                  detail::RoutineState* nested_parent) {
-  if (!r) return {};
-  GameObject* go = owner ? owner->gameObject() : nullptr;
-  if (!go || owner->destroyed_ || !go->active_in_hierarchy_) {
-    detail::ReportError(fmt::format("Routine couldn't be started because the object '{}' is inactive",
-                                    go ? go->name() : std::string()));
-    return {};
-  }
-  auto s = std::make_shared<detail::RoutineState>();
-  s->handle = r.release();
-  s->handle.promise().state = s.get();
-  s->world = this;
-  s->owner = owner;
-  ++owner->routine_count_;
-  s->name = std::move(name);
-  s->nested_parent = nested_parent;
-  routines_.push_back(s);
-  StepRoutine(s);
-  return RoutineHandle(s);
-}
-
-void World::StepRoutine(const std::shared_ptr<detail::RoutineState>& s) {
-  if (s->finished || s->running) return;
-  s->waiting = false;
-  s->operation.reset();
-  s->awaited.reset();
-  s->running = true;
-  s->handle.resume();
-  s->running = false;
-  if (s->handle.done())
-    FinishRoutine(s.get(), true);
-  else if (s->stop_requested)
-    FinishRoutine(s.get(), false);
-}
-
-void World::FinishRoutine(detail::RoutineState* s, bool completed) {
-  if (s->finished) return;
-  s->finished = true;
-  if (s->owner) --s->owner->routine_count_;
-  auto keep = s->nested;  // the child may hold the last reference to nothing else
-  s->nested.reset();
-  if (keep) StopRoutine(keep.get());
-  if (completed && s->handle.promise().error) {
-    std::string where = s->name.empty() ? "routine" : fmt::format("routine '{}'", s->name);
-    if (s->owner) where = fmt::format("{} of {}", where, s->owner->TypeName());
-    detail::ReportException(where, s->handle.promise().error);
-  }
-  auto h = std::exchange(s->handle, {});
-  h.destroy();
-  for (std::size_t i = 0; i < routines_.size(); ++i) {
-    auto w = routines_[i];
-    if (w->finished || !w->waiting || w->kind != Wait::Kind::Routine || w->awaited.get() != s) continue;
-    if (w->nested.get() == s) w->nested.reset();
-    if (completed)
-      StepRoutine(w);
-    else
-      w->waiting = false;  // resumes at the next pass
-  }
-}
-
-void World::StopRoutine(detail::RoutineState* s) {
-  if (!s || s->finished) return;
-  if (s->running)
-    s->stop_requested = true;
-  else
-    FinishRoutine(s, false);
-}
-
-void World::StopRoutines(Behaviour* owner, std::string_view name, bool all) {
-  if (owner->routine_count_ == 0) return;
-  for (auto& s : std::vector(routines_))
-    if (s->owner == owner && !s->finished && (all || s->name == name)) StopRoutine(s.get());
-}
-
-void World::SuspendOn(detail::RoutineState* s, const Wait& w) {
-  s->waiting = true;
-  s->kind = w.kind;
-  s->frame = time_.frame_count + 1;
-  switch (w.kind) {
-    case Wait::Kind::EndOfFrame:
-      s->frame = in_frame_ && !end_of_frame_reached_ ? time_.frame_count : time_.frame_count + 1;
-      break;
-    case Wait::Kind::Seconds:
-      s->until = time_.time + w.seconds;
-      break;
-    case Wait::Kind::SecondsRealtime:
-      s->until = time_.unscaled_time + w.seconds;
-      break;
-    case Wait::Kind::Operation:
-      s->operation = w.operation;
-      break;
-    case Wait::Kind::Routine:
-      s->awaited = w.routine.state();
-      if (!s->awaited || s->awaited->finished) s->waiting = false;
-      break;
-    default:
-      break;
-  }
-}
-
-bool World::ReadyFor(const detail::RoutineState& s, Pass pass) const {
-  if (s.finished || s.running) return false;
-  if (!s.waiting) return true;
-  using K = Wait::Kind;
-  switch (pass) {
-    case Pass::Fixed:
-      return s.kind == K::FixedUpdate;
-    case Pass::EndOfFrame:
-      return s.kind == K::EndOfFrame && time_.frame_count >= s.frame;
-    case Pass::Update:
-      break;
-  }
-  bool next_frame = time_.frame_count >= s.frame;
-  switch (s.kind) {
-    case K::NextFrame:
-      return next_frame;
-    case K::Seconds:
-      return next_frame && time_.time + kTimeSlack >= s.until;
-    case K::SecondsRealtime:
-      return next_frame && time_.unscaled_time + kTimeSlack >= s.until;
-    case K::Operation:
-      return next_frame && (!s.operation || s.operation->is_done());
-    case K::Routine:
-      return !s.awaited || s.awaited->finished;
-    default:
-      return false;
-  }
-}
-
-void World::ResumeRoutines(Pass pass) {
-  std::size_t n = routines_.size();
-  for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
-    auto s = routines_[i];
-    if (ReadyFor(*s, pass)) StepRoutine(s);
-  }
-}
-
-// --- delayed calls ---
-
-void World::AddInvoke(Behaviour* owner, std::string name, double delay, std::function<void()> fn, double repeat) {
-  if (!fn) return;
-  invokes_.push_back({Handle<Behaviour>(owner), std::move(name), time_.time + std::max(0.0, delay),
-                      std::max(0.0, repeat), std::move(fn)});
-}
-
-void World::CancelInvokes(const Behaviour* owner, std::string_view name, bool all) {
-  for (auto& i : invokes_)
-    if (i.owner.get() == owner && (all || i.name == name)) i.fn = nullptr;
-}
-
-bool World::IsInvoking(const Behaviour* owner, std::string_view name) const {
-  for (auto& i : invokes_)
-    if (i.fn && i.owner.get() == owner && i.name == name) return true;
-  return false;
-}
-
-void World::RunInvokes() {
-  if (invokes_.empty()) return;
-  // Calls added by a call wait for the next frame.
-  const std::size_t n = invokes_.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    auto& i = invokes_[k];
-    Behaviour* b = i.owner.get();
-    if (!i.fn || !b || b->destroyed_ || time_.time + kTimeSlack < i.due) continue;
-    auto fn = i.fn;
-    std::string name = i.name;  // `i` may move when the call adds another
-    if (i.repeat > 0)
-      i.due += i.repeat;
-    else
-      i.fn = nullptr;
-    Call(b, name.c_str(), [&] { fn(); });
-  }
-  std::erase_if(invokes_, [](const PendingInvoke& i) { return !i.fn || i.owner.destroyed(); });
-}
-
-// --- statics ---
-
-namespace {
-FrameTime* T() { return g_current ? &g_current->time() : nullptr; }
-}  // namespace
-
-float Time::deltaTime() { return T() ? static_cast<float>(T()->delta_time) : 0.0f; }
-float Time::unscaledDeltaTime() { return T() ? static_cast<float>(T()->unscaled_delta_time) : 0.0f; }
-float Time::time() { return T() ? static_cast<float>(T()->in_fixed_step ? T()->fixed_time : T()->time) : 0.0f; }
-float Time::unscaledTime() { return T() ? static_cast<float>(T()->unscaled_time) : 0.0f; }
-float Time::fixedDeltaTime() { return T() ? static_cast<float>(T()->fixed_delta_time) : 0.02f; }
-void Time::set_fixedDeltaTime(float dt) {
-  if (T() && dt > 0) T()->fixed_delta_time = dt;
-}
-float Time::fixedTime() { return T() ? static_cast<float>(T()->fixed_time) : 0.0f; }
-float Time::timeScale() { return T() ? static_cast<float>(T()->time_scale) : 1.0f; }
-void Time::set_timeScale(float s) {
-  if (T()) T()->time_scale = std::max(0.0f, s);
-}
-float Time::maximumDeltaTime() { return T() ? static_cast<float>(T()->maximum_delta_time) : 1.0f / 3.0f; }
-void Time::set_maximumDeltaTime(float dt) {
-  if (T() && dt > 0) T()->maximum_delta_time = dt;
-}
-int Time::targetFrameRate() { return T() ? T()->target_frame_rate : -1; }
-void Time::set_targetFrameRate(int rate) {
-  if (T()) T()->target_frame_rate = rate;
-}
-std::int64_t Time::frameCount() { return T() ? T()->frame_count : 0; }
-float Time::realtimeSinceStartup() { return unscaledTime(); }
-
-namespace {
-std::mt19937& Rng() {
-  static std::mt19937 fallback(5489u);
-  return g_current ? g_current->random() : fallback;
-}
-}  // namespace
-
-void Random::InitState(std::uint32_t seed) { Rng().seed(seed); }
-
-int Random::Range(int min, int max_exclusive) {
-  if (max_exclusive <= min) return min;
-  return std::uniform_int_distribution<int>(min, max_exclusive - 1)(Rng());
-}
-
-float Random::Range(float min, float max_inclusive) {
-  if (max_inclusive <= min) return min;
-  float t = static_cast<float>(Rng()()) / static_cast<float>(std::mt19937::max());
-  return min + (max_inclusive - min) * t;
-}
-
-float Random::value() { return Range(0.0f, 1.0f); }
-
-void SceneManager::RegisterScene(std::string name, World::SceneBuilder builder) {
-  if (g_current) g_current->RegisterScene(std::move(name), std::move(builder));
-}
-
-bool SceneManager::LoadScene(std::string_view name) { return g_current && g_current->LoadScene(name); }
-
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
-  return g_current ? g_current->LoadSceneAsync(name) : nullptr;
-}
-
-std::string SceneManager::activeSceneName() { return g_current ? g_current->active_scene_name() : std::string(); }
 
 }  // namespace hestrel
