@@ -31,7 +31,7 @@ namespace {
 using W = ManualWrap;
 using script::Value;
 
-lua_State* L() { return TryCatch::L; }
+lua_State* Interpreter() { return TryCatch::L; }
 int Top() { return lua_gettop(TryCatch::L); }
 
 // The target of a member that may carry a child path; a path that matches
@@ -59,9 +59,9 @@ struct ComponentType {
 };
 
 ComponentType ComponentTypeAt(int i) {
-  if (lua_type(L(), i) == LUA_TSTRING) return {W::Vstring(i)};
-  if (const script::ClassInfo* cls = script::ClassOfTable(*W::lua, L(), i)) return {cls->name, cls};
-  throw std::runtime_error(std::string("component type expected, got ") + luaL_typename(L(), i));
+  if (lua_type(Interpreter(), i) == LUA_TSTRING) return {W::Vstring(i)};
+  if (const script::ClassInfo* cls = script::ClassOfTable(*W::lua, Interpreter(), i)) return {cls->name, cls};
+  throw std::runtime_error(std::string("component type expected, got ") + luaL_typename(Interpreter(), i));
 }
 
 // Added by the class's own factory (classes scripts may add), else by the
@@ -83,7 +83,7 @@ std::shared_ptr<Texture2D> SharedTexture(Texture2D* texture) {
 
 // Texture or texture name at `i`; null for an empty name.
 std::shared_ptr<Texture2D> TextureArg(int i) {
-  if (lua_type(L(), i) == LUA_TSTRING) {
+  if (lua_type(Interpreter(), i) == LUA_TSTRING) {
     const std::string name = W::Vstring(i);
     if (name.empty()) return nullptr;
     auto& loader = W::textureLoader();
@@ -106,7 +106,7 @@ T* ComponentOn(Transform* target) {
 
 // nil stores no function: the handler's component stays and stops calling.
 void SetListener(void (PointerEventListener::*set)(BaseEventListener::Func), const char* name) {
-  script::ScriptFunction fn = lua_isnil(L(), Top()) ? script::ScriptFunction() : W::Vfunction(Top());
+  script::ScriptFunction fn = lua_isnil(Interpreter(), Top()) ? script::ScriptFunction() : W::Vfunction(Top());
   (W::Transform_PointerEventListener()->*set)(ScriptListener(std::move(fn), name));
 }
 
@@ -114,7 +114,7 @@ void SetListener(void (PointerEventListener::*set)(BaseEventListener::Func), con
 // listener with every per-event component it put on the object (at the end
 // of the frame, as every Destroy).
 void SetMove() {
-  if (lua_type(L(), Top()) == LUA_TBOOLEAN) {
+  if (lua_type(Interpreter(), Top()) == LUA_TBOOLEAN) {
     Component* self = W::Self<Component>();
     GameObject* go = ObjectOf(self);
     if (W::Vbool(Top())) {
@@ -195,7 +195,9 @@ void RegisterTransform() {
   VectorPart<RectTransform>("height", &Vector2::y, &RectTransform::sizeDelta, &RectTransform::set_sizeDelta);
   W::RegVar("size",
             [](TryCatchInfo&) { W::Out(W::Self<RectTransform>()->sizeDelta()); },
-            [](TryCatchInfo&) { W::Self<RectTransform>()->set_sizeDelta(script::Convert<Vector2>::Get(L(), Top())); },
+            [](TryCatchInfo&) {
+              W::Self<RectTransform>()->set_sizeDelta(script::Convert<Vector2>::Get(Interpreter(), Top()));
+            },
             false);
   W::RegVar("rect", [](TryCatchInfo&) { W::Out(W::Self<RectTransform>()->rect()); }, nullptr, false);
   W::EndClass();
@@ -246,7 +248,8 @@ void RegisterComponent() {
             }, false);
   W::RegVar("color",
             [](TryCatchInfo&) { W::Out(W::Self<Graphic>()->color); },
-            [](TryCatchInfo&) { W::Self<Graphic>()->color = script::Convert<Color>::Get(L(), Top()); }, false);
+            [](TryCatchInfo&) { W::Self<Graphic>()->color = script::Convert<Color>::Get(Interpreter(), Top()); },
+            false);
   W::EndClass();
 }
 

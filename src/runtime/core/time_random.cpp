@@ -9,34 +9,64 @@
 namespace hestrel {
 
 namespace {
-FrameTime* T() {
+FrameTime* CurrentFrameTime() {
   World* w = World::current();
   return w ? &w->time() : nullptr;
 }
 }  // namespace
 
-float Time::deltaTime() { return T() ? static_cast<float>(T()->delta_time) : 0.0f; }
-float Time::unscaledDeltaTime() { return T() ? static_cast<float>(T()->unscaled_delta_time) : 0.0f; }
-float Time::time() { return T() ? static_cast<float>(T()->in_fixed_step ? T()->fixed_time : T()->time) : 0.0f; }
-float Time::unscaledTime() { return T() ? static_cast<float>(T()->unscaled_time) : 0.0f; }
-float Time::fixedDeltaTime() { return T() ? static_cast<float>(T()->fixed_delta_time) : 0.02f; }
+float Time::deltaTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->delta_time) : 0.0f;
+}
+float Time::unscaledDeltaTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->unscaled_delta_time) : 0.0f;
+}
+float Time::time() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->in_fixed_step ? t->fixed_time : t->time) : 0.0f;
+}
+float Time::unscaledTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->unscaled_time) : 0.0f;
+}
+float Time::fixedDeltaTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->fixed_delta_time) : 0.02f;
+}
 void Time::set_fixedDeltaTime(float dt) {
-  if (T() && dt > 0) T()->fixed_delta_time = dt;
+  if (FrameTime* t = CurrentFrameTime(); t && dt > 0) t->fixed_delta_time = dt;
 }
-float Time::fixedTime() { return T() ? static_cast<float>(T()->fixed_time) : 0.0f; }
-float Time::timeScale() { return T() ? static_cast<float>(T()->time_scale) : 1.0f; }
+float Time::fixedTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->fixed_time) : 0.0f;
+}
+float Time::timeScale() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->time_scale) : 1.0f;
+}
 void Time::set_timeScale(float s) {
-  if (T()) T()->time_scale = std::max(0.0f, s);
+  if (FrameTime* t = CurrentFrameTime()) t->time_scale = std::max(0.0f, s);
 }
-float Time::maximumDeltaTime() { return T() ? static_cast<float>(T()->maximum_delta_time) : 1.0f / 3.0f; }
+float Time::maximumDeltaTime() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? static_cast<float>(t->maximum_delta_time) : 1.0f / 3.0f;
+}
 void Time::set_maximumDeltaTime(float dt) {
-  if (T() && dt > 0) T()->maximum_delta_time = dt;
+  if (FrameTime* t = CurrentFrameTime(); t && dt > 0) t->maximum_delta_time = dt;
 }
-int Time::targetFrameRate() { return T() ? T()->target_frame_rate : -1; }
+int Time::targetFrameRate() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? t->target_frame_rate : -1;
+}
 void Time::set_targetFrameRate(int rate) {
-  if (T()) T()->target_frame_rate = rate;
+  if (FrameTime* t = CurrentFrameTime()) t->target_frame_rate = rate;
 }
-std::int64_t Time::frameCount() { return T() ? T()->frame_count : 0; }
+std::int64_t Time::frameCount() {
+  const FrameTime* t = CurrentFrameTime();
+  return t ? t->frame_count : 0;
+}
 float Time::realtimeSinceStartup() { return unscaledTime(); }
 
 namespace {
