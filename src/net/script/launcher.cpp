@@ -66,7 +66,7 @@ struct State {
   }
 };
 
-State& S() {
+State& LauncherState() {
   static State state;
   return state;
 }
@@ -222,7 +222,7 @@ void DeliverResult(const ScriptFunction& fn, int code, std::span<const std::uint
 }
 
 ClientData* Find(const std::string& tag) {
-  auto& clients = S().tcpClients;
+  auto& clients = LauncherState().tcpClients;
   auto found = clients.find(tag);
   if (found == clients.end()) {
     Util::LogError("No TcpClient Tag " + tag);
@@ -317,7 +317,7 @@ void RunOutbox(const std::shared_ptr<Outbox>& box) {
 }
 
 void Queue(Outbox::Op op, std::span<const std::uint8_t> data = {}) {
-  const std::shared_ptr<Outbox>& box = S().outbox;
+  const std::shared_ptr<Outbox>& box = LauncherState().outbox;
   {
     std::lock_guard guard(box->lock);
     op.at = box->bytes.size();
@@ -331,7 +331,7 @@ void Queue(Outbox::Op op, std::span<const std::uint8_t> data = {}) {
 }
 
 void HandOver() {
-  const std::shared_ptr<Outbox>& box = S().outbox;
+  const std::shared_ptr<Outbox>& box = LauncherState().outbox;
   {
     std::lock_guard guard(box->lock);
     if (box->queued || box->ops.empty()) return;
@@ -370,17 +370,17 @@ void Dispatcher::OnOpen(const kesh::SessionPtr&) { Hand("OnOpen", "OnOpen", "0",
 
 void Dispatcher::OnError(const std::string& message) { Hand("OnError", "OnError", message, {}); }
 
-kesh::Loop& Launcher::NetLoop() { return *S().loop; }
+kesh::Loop& Launcher::NetLoop() { return *LauncherState().loop; }
 
 void Launcher::Init() {
-  State& s = S();
+  State& s = LauncherState();
   if (s.isInit) return;
   s.isInit = true;
   StartLoopThread();
 }
 
 void Launcher::StartLoopThread() {
-  State& s = S();
+  State& s = LauncherState();
   // One loop thread, whoever started it; a loop that ended stays ended.
   if (s.loop->Running() || s.loop->Stopped() || s.mainThread.joinable()) return;
   kesh::Loop* loop = s.loop;
@@ -393,7 +393,7 @@ void Launcher::StartLoopThread() {
 void Launcher::Start(const std::string& tag, const LauncherArgs& args, ScriptFunction trigger) {
   Init();
   // Refused before anything is made: no connection runs without its tag.
-  if (S().tcpClients.count(tag)) {
+  if (LauncherState().tcpClients.count(tag)) {
     Util::LogError("TcpClient Tag " + tag + " already started");
     return;
   }
@@ -410,7 +410,7 @@ void Launcher::Start(const std::string& tag, const LauncherArgs& args, ScriptFun
   auto dispatcher = std::make_shared<Dispatcher>(std::move(trigger));
   config->Dispatcher = dispatcher;
   auto client = kesh::Client::Create(config, Launcher::NetLoop());
-  S().tcpClients[tag] = ClientData{client};
+  LauncherState().tcpClients[tag] = ClientData{client};
   // A port no socket can have is the script's mistake: reported once, with
   // the client's own text, and never retried.
   if (port <= 0 || port > 65535) {
@@ -429,7 +429,7 @@ void Launcher::Stop(const std::string& tag) {
   ClientData* data = Find(tag);
   if (!data) return;
   auto client = std::move(data->TcpClient);
-  S().tcpClients.erase(tag);
+  LauncherState().tcpClients.erase(tag);
   // The start's thread first, so the stop comes after its connect.
   client->JoinStartThread();
   kesh::Loop* loop = &NetLoop();
@@ -442,7 +442,7 @@ void Launcher::Stop(const std::string& tag) {
 }
 
 void Launcher::StopAll() {
-  State& s = S();
+  State& s = LauncherState();
   auto clients = std::move(s.tcpClients);
   s.tcpClients.clear();
   for (auto& [tag, data] : clients) {
@@ -455,7 +455,7 @@ void Launcher::StopAll() {
 }
 
 void Launcher::EndLoop() {
-  State& s = S();
+  State& s = LauncherState();
   kesh::Loop* loop = s.loop;
   OnLoop([loop] { loop->Stop(); });
   HandOver();  // also from a callback in a batch of results
@@ -515,7 +515,7 @@ void Launcher::Lag(const std::string& tag, ScriptFunction cb) {
 }
 
 void Launcher::UseLoop(kesh::Loop& loop) {
-  State& s = S();
+  State& s = LauncherState();
   if (s.mainThread.joinable()) s.mainThread.join();
   s.tcpClients.clear();
   s.isInit = false;
@@ -524,6 +524,6 @@ void Launcher::UseLoop(kesh::Loop& loop) {
   s.outbox = std::make_shared<Outbox>();
 }
 
-bool Launcher::Has(const std::string& tag) { return S().tcpClients.count(tag) != 0; }
+bool Launcher::Has(const std::string& tag) { return LauncherState().tcpClients.count(tag) != 0; }
 
 }  // namespace hestrel::io

@@ -49,14 +49,14 @@ struct State {
   std::map<std::string, std::shared_ptr<WebSocketClient>> webSocketClients;
 };
 
-State& S() {
+State& WebSocketLauncherState() {
   static State state;
   return state;
 }
 
 std::shared_ptr<WebSocketClient> Lookup(const char* operation, const std::string& tag) {
-  auto found = S().webSocketClients.find(tag);
-  if (found != S().webSocketClients.end()) return found->second;
+  auto found = WebSocketLauncherState().webSocketClients.find(tag);
+  if (found != WebSocketLauncherState().webSocketClients.end()) return found->second;
   Util::LogError(std::string(operation) + " No WebSocketClient Tag " + tag);
   return nullptr;
 }
@@ -406,22 +406,24 @@ void WebSocketLauncher::Init() { Launcher::Init(); }
 void WebSocketLauncher::Start(const std::string& tag, std::shared_ptr<LauncherArgs> args, ScriptFunction trigger) {
   if (!args) throw std::invalid_argument("WebSocketLauncher.Start needs its LauncherArgs");
   // Checked first, so a second start leaves no connection without a tag.
-  if (S().webSocketClients.count(tag)) throw std::runtime_error("WebSocketClient Tag " + tag + " already started");
+  if (WebSocketLauncherState().webSocketClients.count(tag))
+    throw std::runtime_error("WebSocketClient Tag " + tag + " already started");
   auto socket = NewSocket(args->ConnectionStr);
   auto dispatcher = std::make_shared<WebSocketDispatcher>(std::move(trigger));
-  S().webSocketClients[tag] = WebSocketClient::Create(std::move(socket), std::move(args), std::move(dispatcher));
+  WebSocketLauncherState().webSocketClients[tag] =
+      WebSocketClient::Create(std::move(socket), std::move(args), std::move(dispatcher));
 }
 
 void WebSocketLauncher::Stop(const std::string& tag) {
   auto client = Lookup("Stop", tag);
   if (!client) return;
   client->Stop();
-  S().webSocketClients.erase(tag);
+  WebSocketLauncherState().webSocketClients.erase(tag);
 }
 
 void WebSocketLauncher::StopAll() {
-  auto clients = std::move(S().webSocketClients);
-  S().webSocketClients.clear();
+  auto clients = std::move(WebSocketLauncherState().webSocketClients);
+  WebSocketLauncherState().webSocketClients.clear();
   for (auto& [tag, client] : clients) client->Stop();
   clients.clear();
   Launcher::EndLoop();
@@ -463,11 +465,13 @@ void WebSocketLauncher::Lag(const std::string& tag, ScriptFunction cb) {
   });
 }
 
-bool WebSocketLauncher::Has(const std::string& tag) { return S().webSocketClients.count(tag) != 0; }
+bool WebSocketLauncher::Has(const std::string& tag) {
+  return WebSocketLauncherState().webSocketClients.count(tag) != 0;
+}
 
 std::shared_ptr<WebSocketClient> WebSocketLauncher::Find(const std::string& tag) {
-  auto found = S().webSocketClients.find(tag);
-  return found == S().webSocketClients.end() ? nullptr : found->second;
+  auto found = WebSocketLauncherState().webSocketClients.find(tag);
+  return found == WebSocketLauncherState().webSocketClients.end() ? nullptr : found->second;
 }
 
 }  // namespace hestrel::io
