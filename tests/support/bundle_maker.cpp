@@ -5,9 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "runtime/assets/texture.h"
 
 namespace hestrel::test {
 
@@ -46,11 +44,8 @@ void WriteBundle(const std::filesystem::path& path, const BundleEntries& entries
 
 std::string MakePng(int width, int height) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 0x80);
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-      &out, width, height, 4, pixels.data(), width * 4);
-  return out;
+  const std::vector<std::uint8_t> png = EncodePng(width, height, pixels);
+  return std::string(png.begin(), png.end());
 }
 
 std::string MakeWav(double seconds) {

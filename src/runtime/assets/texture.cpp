@@ -8,12 +8,17 @@
 
 #include "runtime/core/log.h"
 
-// Private to this file, so another user of the decoder cannot clash with it.
+// The runtime's one copy of the image decoder and encoder, private to this
+// file so that no other copy can clash with them: pictures are read through
+// Texture2D::LoadImage and written through EncodePng.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace hestrel {
 
@@ -78,6 +83,20 @@ const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
     return t;
   }();
   return white;
+}
+
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba) {
+  std::vector<std::uint8_t> out;
+  if (width <= 0 || height <= 0) return out;
+  if (rgba.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) return out;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(ctx);
+        auto* p = static_cast<const std::uint8_t*>(data);
+        bytes->insert(bytes->end(), p, p + size);
+      },
+      &out, width, height, 4, rgba.data(), width * 4);
+  return out;
 }
 
 }  // namespace hestrel

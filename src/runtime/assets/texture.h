@@ -44,4 +44,9 @@ class Texture2D : public Object {
   std::vector<std::uint8_t> pixels_;
 };
 
+// PNG bytes of `width` x `height` RGBA pixels, rows from the top (the layout
+// of Texture2D::pixels()). Empty for an empty size or fewer pixels than the
+// size needs.
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba);
+
 }  // namespace hestrel

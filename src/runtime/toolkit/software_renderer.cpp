@@ -14,10 +14,6 @@
 #include "runtime/toolkit/graphic.h"
 #include "runtime/toolkit/rect_transform.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 namespace hestrel {
 
 namespace {
@@ -258,16 +254,7 @@ std::shared_ptr<Texture2D> SoftwareRenderer::RenderScreen(int width, int height,
 }
 
 std::vector<std::uint8_t> SoftwareRenderer::EncodePng(const Texture2D& picture) {
-  std::vector<std::uint8_t> out;
-  if (picture.width() <= 0 || picture.height() <= 0) return out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(ctx);
-        auto* p = static_cast<const std::uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
-      },
-      &out, picture.width(), picture.height(), 4, picture.pixels().data(), picture.width() * 4);
-  return out;
+  return hestrel::EncodePng(picture.width(), picture.height(), picture.pixels());
 }
 
 bool SoftwareRenderer::WritePng(const Texture2D& picture, const std::string& path) {

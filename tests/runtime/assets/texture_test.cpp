@@ -35,5 +35,27 @@ TEST(Texture2D, BytesThatAreNoPictureLeaveItUnchanged) {
   }
 }
 
+TEST(EncodePng, WritesPixelsThatLoadImageReadsBack) {
+  Texture2D picture(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      picture.SetPixel32(x, y, {static_cast<std::uint8_t>(x * 80), static_cast<std::uint8_t>(y * 200), 7, 128});
+  const std::vector<std::uint8_t> png = EncodePng(3, 2, picture.pixels());
+  Texture2D back(1, 1);
+  ASSERT_TRUE(back.LoadImage(png));
+  EXPECT_EQ(back.width(), 3);
+  EXPECT_EQ(back.height(), 2);
+  EXPECT_EQ(back.pixels(), picture.pixels());
+}
+
+TEST(EncodePng, AnEmptySizeOrTooFewPixelsGiveNoBytes) {
+  const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0x80);
+  EXPECT_TRUE(EncodePng(0, 2, pixels).empty());
+  EXPECT_TRUE(EncodePng(3, -1, pixels).empty());
+  EXPECT_TRUE(EncodePng(3, 3, pixels).empty());
+  EXPECT_TRUE(EncodePng(4, 2, pixels).empty());
+  EXPECT_FALSE(EncodePng(3, 2, pixels).empty());
+}
+
 }  // namespace
 }  // namespace hestrel
