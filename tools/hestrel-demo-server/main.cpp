@@ -117,16 +117,24 @@ class Peer : public std::enable_shared_from_this<Peer> {
   virtual void Begin() = 0;
   virtual void Close() = 0;
 
-  // One protocol message, its frames in one write; one write at a time.
+  // One protocol message, its frames in one write; one write at a time, and
+  // none before the road is open (a push must not overtake a WebSocket
+  // handshake's answer).
   void Send(const Bytes& message) {
     Bytes frames;
     if (!kesh::Framing::Cut(message, frames)) return;
     const bool idle = _writes.empty();
     _writes.push_back(std::move(frames));
-    if (idle) WriteNext();
+    if (idle && _open) WriteNext();
   }
 
  protected:
+  // The road is open: what was sent meanwhile goes out now.
+  void Opened() {
+    _open = true;
+    if (!_writes.empty()) WriteNext();
+  }
+
   // Writes the bytes; `done` gets false when the write failed.
   virtual void Write(const Bytes& bytes, std::function<void(bool)> done) = 0;
 
@@ -176,6 +184,7 @@ class Peer : public std::enable_shared_from_this<Peer> {
   All& _all;
   std::string _peer;
   std::deque<Bytes> _writes;
+  bool _open = false;
 };
 
 std::string Describe(const tcp::socket& socket) {
@@ -190,6 +199,7 @@ class Connection : public Peer {
 
   void Begin() override {
     Say("connected " + _peer);
+    Opened();
     Read();
   }
 
@@ -244,6 +254,7 @@ class WsConnection : public Peer {
     _ws.async_accept([self](const boost::system::error_code& error) {
       if (error) return self->Ended(" (" + error.message() + ")");
       Say("connected " + self->_peer);
+      self->Opened();
       self->Read();
     });
   }

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <utility>  // before Asio: its coroutine header needs std::exchange
@@ -204,6 +206,39 @@ TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
   }
   EXPECT_EQ(answers[1], "{\"id\":1001,\"name\":\"alice\",\"level\":7,\"vip\":false}");
   EXPECT_EQ(answers[2], longText);
+  ws.close(beast::websocket::close_code::normal);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A client slow to send its upgrade request still gets the upgrade answer
+// first: the pushes of the meantime wait for the open road and come after it.
+TEST(DemoServerTest, PushesWaitForTheWebSocketHandshake) {
+  namespace beast = boost::beast;
+  DemoServer server;
+  ASSERT_TRUE(server.Started());
+  server.Line();
+  const std::string listening = server.Line();
+  ASSERT_EQ(listening.rfind("listening for WebSocket on ws://127.0.0.1:", 0), 0u) << listening;
+  const std::string port = listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::resolver resolver(io);
+  beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+  boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", port));
+  // Several push intervals (20 ms) pass while the server waits for the request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  boost::system::error_code error;
+  ws.handshake("127.0.0.1", "/", error);
+  ASSERT_FALSE(error) << error.message();
+  ws.binary(true);
+  beast::flat_buffer in;
+  ws.read(in);
+  const auto* p = static_cast<const std::uint8_t*>(in.data().data());
+  PeerCodec::Decoder decoder;
+  decoder.Feed(std::span<const std::uint8_t>(p, in.size()));
+  auto m = decoder.Next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ((*m)[0], 0);  // a push
   ws.close(beast::websocket::close_code::normal);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
