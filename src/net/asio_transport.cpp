@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "net/result.h"
+
 #include "net/io_threads.h"
 #include "net/loop.h"
 
@@ -69,8 +71,13 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   Loop* loop;
   std::optional<TcpStrand> strand;
   static constexpr std::size_t kMaxGather = 64;
+  // Small messages of one write are copied into one buffer of at most this
+  // much: Asio hands a composed write at most 16 buffers per system call,
+  // so a gather of 48 messages would leave in three sends, and the peer
+  // would read (and answer) them as three batches.
+  static constexpr std::size_t kMaxCoalesced = 64 * 1024;
   std::deque<Write> writes;      // loop thread only
-  std::vector<asio::const_buffer> buffers;  // of the write under way
+  Bytes coalesced;               // the bytes of the write under way, when copied
   std::size_t gathered = 0;      // messages in the write under way
   bool socketClosed = false;     // loop thread only
   bool writing = false;          // loop thread only: a write is under way
@@ -78,17 +85,29 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> closed{false};
   std::atomic<std::size_t> queued{0};  // bytes handed to Send and not yet written
 
-  // Writes every message queued so far in one gathered write: they stay
-  // whole and in call order, with one system call for many small messages.
+  // Writes the messages queued so far in one write: they stay whole and in
+  // call order, with one system call for many small messages. A large one
+  // goes by itself, from its own bytes.
   void StartWrite() {
     writing = true;
-    gathered = std::min<std::size_t>(writes.size(), kMaxGather);
-    buffers.clear();
-    for (std::size_t i = 0; i < gathered; ++i) {
-      buffers.emplace_back(writes[i].bytes.data(), writes[i].bytes.size());
+    std::size_t bytes = writes.front().bytes.size();
+    gathered = 1;
+    while (gathered < std::min<std::size_t>(writes.size(), kMaxGather) &&
+           bytes + writes[gathered].bytes.size() <= kMaxCoalesced) {
+      bytes += writes[gathered].bytes.size();
+      ++gathered;
+    }
+    asio::const_buffer buffer(writes.front().bytes.data(), bytes);
+    if (gathered > 1) {
+      coalesced.clear();
+      coalesced.reserve(bytes);
+      for (std::size_t i = 0; i < gathered; ++i) {
+        coalesced.insert(coalesced.end(), writes[i].bytes.begin(), writes[i].bytes.end());
+      }
+      buffer = asio::buffer(coalesced);
     }
     auto self = shared_from_this();
-    Start([&](auto handler) { asio::async_write(socket, buffers, std::move(handler)); },
+    Start([&](auto handler) { asio::async_write(socket, buffer, std::move(handler)); },
           [self](const boost::system::error_code& error, std::size_t) { self->Written(error); });
   }
 

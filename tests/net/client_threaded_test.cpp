@@ -186,8 +186,9 @@ TEST_F(ClientTest, ManyRequestsInFlightKeepTheirFramesAndOrder) {
   std::atomic<int> answered{0};
   OnLoop([&] {
     for (int i = 0; i < kRequests; ++i) {
-      // Sizes from one byte to three slices, all queued at once.
-      PeerBytes data(1 + (i * 131) % 10000, static_cast<std::uint8_t>(i));
+      // Sizes from one byte to three slices, all queued at once, and now
+      // and then one larger than a write gathers (it goes by itself).
+      PeerBytes data(i % 50 == 7 ? 100000 + i : 1 + (i * 131) % 10000, static_cast<std::uint8_t>(i));
       client->Session()->Request(data, [&, i, size = data.size()](const Result& r) {
         const bool same = r.Data && r.Data->size() == size && (*r.Data)[0] == static_cast<std::uint8_t>(i);
         answers.emplace_back(static_cast<std::uint16_t>(i), same ? size : 0);
