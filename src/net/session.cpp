@@ -315,7 +315,11 @@ void Session::OnReceived(SocketError error, std::size_t bytes) {
     Close(SessionCloseReason::PackError);
     return;
   }
-  if (_receiveBuffer.Overload()) _receiveBuffer.Arrange();
+  // The extractor leaves at most one byte of a split length field, so
+  // compacting costs nothing and offers the next receive the whole ring: a
+  // receive cut short by a nearly full tail would split the peer's batch of
+  // answers, and with it this side's batch of follow-up writes.
+  _receiveBuffer.Arrange();
   if (_loop->InLoopThread()) {
     DispatchPackages();
     return;
