@@ -18,12 +18,15 @@
 
 namespace {
 
+// With many in flight a run of 20000 lasts a few milliseconds: ten times as
+// many keep that figure above the machine's noise.
 constexpr int kRoundTrips = 20000;
 constexpr std::size_t kPayload = 16;
 
 void BM_ClientRoundTrips(benchmark::State& state) {
   kesh::Logger::SetIns(std::make_shared<hestrel::test::NullLog>());
   const int inFlight = static_cast<int>(state.range(0));
+  const int roundTrips = inFlight > 1 ? 10 * kRoundTrips : kRoundTrips;
   kesh::Loop loop;
   std::thread runner([&] { loop.Run(); });
   {
@@ -32,14 +35,14 @@ void BM_ClientRoundTrips(benchmark::State& state) {
     if (!client.Opened()) state.SkipWithError("no connection");
     double clientRate = 0, rawRate = 0;
     for (auto _ : state) {
-      const double seconds = client.Run(inFlight, kRoundTrips, kPayload);
+      const double seconds = client.Run(inFlight, roundTrips, kPayload);
       if (seconds < 0) {
         state.SkipWithError("round trips did not finish");
         break;
       }
       state.SetIterationTime(seconds);
-      clientRate += kRoundTrips / seconds;
-      rawRate += hestrel::test::RawExchange::RoundTrips(inFlight, kRoundTrips, kPayload);
+      clientRate += roundTrips / seconds;
+      rawRate += hestrel::test::RawExchange::RoundTrips(inFlight, roundTrips, kPayload);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["rt_per_s"] = clientRate / n;
