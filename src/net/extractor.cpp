@@ -18,7 +18,12 @@ PackerError Extractor::Process(CircularBuffer& ring, int& count) {
         return PackerError::Failed;
       }
       _packageLen = length;
-      _body.assign(length, 0);
+      if (!_spare.empty()) {
+        _body = std::move(_spare.back());
+        _spare.pop_back();
+        _spareBytes -= _body.capacity();
+      }
+      _body.resize(length);
       ring.MoveByRead(2);
       _headerExtracted = true;
     }
@@ -33,6 +38,17 @@ PackerError Extractor::Process(CircularBuffer& ring, int& count) {
     Packages.push_back(std::move(_body));
     Reset();
   }
+}
+
+void Extractor::Recycle(std::vector<std::uint8_t>&& body) {
+  const std::size_t capacity = body.capacity();
+  if (capacity == 0 || capacity > PackageMaxSize || _spare.size() >= MaxSpare ||
+      _spareBytes + capacity > MaxSpareBytes) {
+    return;
+  }
+  body.clear();
+  _spareBytes += capacity;
+  _spare.push_back(std::move(body));
 }
 
 void Extractor::Reset() {

@@ -20,11 +20,20 @@ class Extractor {
   // field; complete bodies (countdown byte first) go to Packages.
   PackerError Process(CircularBuffer& ring, int& count);
   void Reset();
+  // Takes back a body the session is done with, so the next frames reuse
+  // its storage: a batch of small answers then costs no allocation per
+  // frame. Keeps at most MaxSpare buffers of MaxSpareBytes in all.
+  void Recycle(std::vector<std::uint8_t>&& body);
+  std::size_t SpareBytes() const { return _spareBytes; }
 
+  static constexpr std::size_t MaxSpare = 64;
+  static constexpr std::size_t MaxSpareBytes = 64 * 1024;
   std::uint16_t PackageMaxSize;
   std::deque<std::vector<std::uint8_t>> Packages;
 
  private:
+  std::vector<std::vector<std::uint8_t>> _spare;
+  std::size_t _spareBytes = 0;
   bool _headerExtracted = false;
   std::uint16_t _packageLen = 0;
   std::vector<std::uint8_t> _body;

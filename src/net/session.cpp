@@ -200,11 +200,12 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     return;
   }
   const std::uint16_t serial = ++_serialSeed;
-  if (_requests.count(serial)) {
+  auto [entry, added] = _requests.try_emplace(serial);
+  if (!added) {
     if (handler) handler(Result(5));
     return;
   }
-  _requests.emplace(serial, std::move(handler));
+  entry->second = std::move(handler);
   Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
@@ -371,7 +372,10 @@ void Session::DispatchFrame(Bytes body) {
     message = std::move(_slices.front());
   } else {
     message.reserve(_sliceBytes);
-    for (const Bytes& slice : _slices) message.insert(message.end(), slice.begin(), slice.end());
+    for (Bytes& slice : _slices) {
+      message.insert(message.end(), slice.begin(), slice.end());
+      _extractor.Recycle(std::move(slice));
+    }
   }
   _slices.clear();
   _sliceBytes = 0;
@@ -415,6 +419,7 @@ void Session::DispatchMessage(Bytes message) {
     }
     case Pattern::Ping:
       Pong(reader.U8());
+      _extractor.Recycle(std::move(message));
       break;
     case Pattern::Pong: {
       const std::uint8_t serial = reader.U8();
@@ -425,9 +430,11 @@ void Session::DispatchMessage(Bytes message) {
         if (info.Callback) info.Callback(static_cast<std::int32_t>(_watch.ElapsedMilliseconds() - info.PingTime));
       }
       if (KeepAliveCounter >= 1) --KeepAliveCounter;
+      _extractor.Recycle(std::move(message));
       break;
     }
     default:
+      _extractor.Recycle(std::move(message));
       break;
   }
 }
@@ -436,11 +443,16 @@ void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data)
   auto found = _requests.find(serial);
   if (found == _requests.end()) {
     Logger::Ins()->Warn("{0} not exist in request pool", serial);
+    _extractor.Recycle(std::move(data));
     return;
   }
   ResultHandler handler = std::move(found->second);
   _requests.erase(found);
-  if (handler) handler(Result(err, std::move(data)));
+  Result result(err, std::move(data));
+  if (handler) handler(result);
+  // The handler saw the data through a const reference: its storage can
+  // carry the next frames.
+  _extractor.Recycle(std::move(*result.Data));
 }
 
 }  // namespace kesh

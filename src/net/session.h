@@ -14,6 +14,7 @@
 #include "net/clock.h"
 #include "net/dispatcher.h"
 #include "net/extractor.h"
+#include "net/node_pool.h"
 #include "net/result.h"
 #include "net/transport.h"
 
@@ -111,7 +112,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void FailPending();
 
   std::shared_ptr<IDispatcher> _dispatcher;
-  std::map<std::uint16_t, ResultHandler> _requests;
+  // A request's entry comes and goes with each round trip: its nodes are
+  // reused (declared first, so it outlives the table).
+  NodePool _requestNodes;
+  using RequestEntry = std::pair<const std::uint16_t, ResultHandler>;
+  std::map<std::uint16_t, ResultHandler, std::less<std::uint16_t>, PoolAllocator<RequestEntry>> _requests{
+      PoolAllocator<RequestEntry>(_requestNodes)};
   std::map<std::uint8_t, PingInfo> _pings;
   std::vector<Bytes> _slices;
   std::size_t _sliceBytes = 0;

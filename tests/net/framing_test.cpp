@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "net/extractor.h"
+#include "net/node_pool.h"
+
 #include "net_fakes.h"
 
 namespace kesh {
@@ -117,6 +122,61 @@ TEST(CircularBufferTest, MovesAndCompacts) {
   EXPECT_FALSE(session.Overload());
   session.MoveByWrite(1);
   EXPECT_TRUE(session.Overload());  // 819 free
+}
+
+TEST(ExtractorTest, RecycledBodiesCarryOnlyTheirOwnFrameAndStayBounded) {
+  Extractor extractor(4096);
+  CircularBuffer ring(4096);
+  auto feed = [&](const Bytes& wire) {
+    std::copy(wire.begin(), wire.end(), ring.Buffer.begin() + ring.Tail);
+    ring.MoveByWrite(wire.size());
+    int count = 0;
+    EXPECT_EQ(extractor.Process(ring, count), PackerError::Running);
+    ring.Arrange();
+  };
+  // A long body goes back, then a short frame takes its storage: only the
+  // short frame's bytes come out.
+  feed(Bytes{0x05, 0x00, 0x01, 0xAA, 0xBB, 0xCC, 0xDD});
+  ASSERT_EQ(extractor.Packages.size(), 1u);
+  extractor.Recycle(std::move(extractor.Packages.front()));
+  extractor.Packages.clear();
+  EXPECT_EQ(extractor.SpareBytes(), 5u);
+  feed(Bytes{0x02, 0x00, 0x01, 0x11});
+  ASSERT_EQ(extractor.Packages.size(), 1u);
+  EXPECT_EQ(extractor.Packages.front(), (Bytes{0x01, 0x11}));
+  EXPECT_EQ(extractor.SpareBytes(), 0u);
+
+  // Kept: at most MaxSpare buffers, MaxSpareBytes in all, none larger than
+  // a frame.
+  extractor.Recycle(Bytes(5000));
+  EXPECT_EQ(extractor.SpareBytes(), 0u);
+  for (int i = 0; i < 200; ++i) extractor.Recycle(Bytes(10));
+  EXPECT_EQ(extractor.SpareBytes(), 10 * Extractor::MaxSpare);
+  Extractor other(4096);
+  for (int i = 0; i < 40; ++i) other.Recycle(Bytes(4096));
+  EXPECT_LE(other.SpareBytes(), Extractor::MaxSpareBytes);
+  EXPECT_GT(other.SpareBytes(), Extractor::MaxSpareBytes - 4096);
+}
+
+TEST(NodePoolTest, ReusesFreedNodesAndKeepsABoundedNumber) {
+  NodePool pool;
+  using Entry = std::pair<const int, int>;
+  {
+    std::map<int, int, std::less<int>, PoolAllocator<Entry>> table{PoolAllocator<Entry>(pool)};
+    for (int i = 0; i < 1000; ++i) table.emplace(i, i);
+    for (int i = 0; i < 1000; i += 2) table.erase(i);
+    EXPECT_EQ(pool.Kept(), NodePool::MaxKept);
+    for (int i = 0; i < 1000; i += 2) table.emplace(i, -i);
+    EXPECT_EQ(pool.Kept(), 0u);
+    ASSERT_EQ(table.size(), 1000u);
+    int expected = 0;
+    for (const auto& [key, value] : table) {
+      EXPECT_EQ(key, expected);
+      EXPECT_EQ(value, key % 2 == 0 ? -key : key);
+      ++expected;
+    }
+  }
+  EXPECT_EQ(pool.Kept(), NodePool::MaxKept);
 }
 
 }  // namespace
