@@ -152,23 +152,23 @@ void Session::Send(std::span<const std::uint8_t> message, std::function<void(boo
     return;
   }
   context->UserToken = std::move(completion);
-  SendContext* raw = context.get();
-  std::span<const std::uint8_t> bytes(raw->Buffer);
-  // The handler owns the context (and with it the bytes) until it runs.
-  auto shared = std::make_shared<std::unique_ptr<SendContext>>(std::move(context));
-  auto self = shared_from_this();
+  std::span<const std::uint8_t> bytes(context->Buffer);
   try {
-    bool started = _socket->Send(bytes, [self, shared](SocketError error) {
-      self->OnSendCompleted(std::move(*shared), error);
-    });
-    if (!started) {
-      Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
-      SocketAsyncEventArgsPool::Ins().Push(std::move(*shared));
-    }
+    // The handler owns the context (and with it the bytes) until it runs;
+    // a transport that refuses the send drops it, and the context with it.
+    bool started = _socket->Send(bytes, SendDone(shared_from_this(), std::move(context)));
+    if (!started) Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
   } catch (const std::exception& error) {
     Logger::Ins()->Exception("Send", error);
     Close(SessionCloseReason::WriteError);
   }
+}
+
+Session::SendDone::SendDone(const SendDone& other)
+    : session(other.session), context(other.context ? std::make_unique<SendContext>(*other.context) : nullptr) {}
+
+void Session::SendDone::operator()(SocketError error) {
+  if (context) session->OnSendCompleted(std::move(context), error);
 }
 
 void Session::FinishSend(std::unique_ptr<SendContext> context, bool ok) {

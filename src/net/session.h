@@ -105,6 +105,18 @@ class Session : public std::enable_shared_from_this<Session> {
   // before anything it calls can build the next one.
   Bytes& Scratch();
   void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data);
+  // A send's completion handler: the session and the context in one
+  // object, so a send costs one allocation for its handler. Copied (never
+  // done by the transports), it copies the context.
+  struct SendDone {
+    SendDone(SessionPtr s, std::unique_ptr<SendContext> c) : session(std::move(s)), context(std::move(c)) {}
+    SendDone(SendDone&&) = default;
+    SendDone(const SendDone& other);
+    SendDone& operator=(const SendDone&) = delete;
+    void operator()(SocketError error);
+    SessionPtr session;
+    std::unique_ptr<SendContext> context;
+  };
   void OnSendCompleted(std::unique_ptr<SendContext> context, SocketError error);
   void FinishSend(std::unique_ptr<SendContext> context, bool ok);
   // At close: every pending request gets 2 and every pending ping the
