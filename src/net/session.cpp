@@ -330,6 +330,9 @@ void Session::OnReceived(SocketError error, std::size_t bytes) {
 }
 
 void Session::DispatchPackages() {
+  // Every message of one receive arrived at the same moment: one clock
+  // reading serves them all.
+  _receivedAt = _watch.ElapsedMilliseconds();
   _socket->Hold();
   while (!Closed() && !_extractor.Packages.empty()) {
     Bytes body = std::move(_extractor.Packages.front());
@@ -387,7 +390,7 @@ void Session::DispatchFrame(Bytes body) {
 }
 
 void Session::DispatchMessage(Bytes message) {
-  _lastResponseTime = _watch.ElapsedMilliseconds();
+  _lastResponseTime = _receivedAt;
   MessageReader reader(message);
   const std::uint8_t pattern = reader.U8();
   if (pattern > 6) return;

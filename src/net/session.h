@@ -138,6 +138,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool _started = false;
   Extractor _extractor{ReceiveBufferSize};
   std::int64_t _lastResponseTime = 0;
+  std::int64_t _receivedAt = 0;  // session clock when the receive being dispatched completed
   CircularBuffer _receiveBuffer{ReceiveBufferSize};
   std::uint16_t _serialSeed = 0;
   std::uint8_t _pingSerialSeed = 0;
