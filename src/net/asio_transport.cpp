@@ -137,7 +137,13 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     for (auto& d : done) d(result);
   }
 
-  void Queue(std::span<const std::uint8_t> bytes, SendHandler done) {
+  // Where the socket's calls belong: a send after the socket closed fails.
+  void QueueOnLoop(std::span<const std::uint8_t> bytes, SendHandler done) {
+    if (socketClosed) {
+      queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
+      done(SocketError::OperationAborted);
+      return;
+    }
     writes.push_back({bytes, std::move(done)});
     if (!writing && !held) StartWrite();
   }
@@ -192,15 +198,15 @@ void AsioTransport::Receive(std::span<std::uint8_t> buffer, ReceiveHandler done)
 
 bool AsioTransport::Send(std::span<const std::uint8_t> bytes, SendHandler done) {
   if (_impl->closed.load(std::memory_order_acquire)) return false;
+  _impl->queued.fetch_add(bytes.size(), std::memory_order_acq_rel);
+  if (!_impl->strand && _impl->loop->InLoopThread()) {
+    // The usual case, a session sending on the loop: queued at once.
+    _impl->QueueOnLoop(bytes, std::move(done));
+    return true;
+  }
   auto impl = _impl;
-  impl->queued.fetch_add(bytes.size(), std::memory_order_acq_rel);
   impl->OnLoop([impl, bytes, done = std::move(done)]() mutable {
-    if (impl->socketClosed) {
-      impl->queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
-      done(SocketError::OperationAborted);
-      return;
-    }
-    impl->Queue(bytes, std::move(done));
+    impl->QueueOnLoop(bytes, std::move(done));
   });
   return true;
 }
