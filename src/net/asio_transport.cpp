@@ -37,7 +37,12 @@ SocketError EndOfStream(asio::ip::tcp::socket& socket) {
 
 struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   Impl(asio::ip::tcp::socket s, Loop* l, std::optional<TcpStrand> st)
-      : socket(std::move(s)), loop(l), strand(std::move(st)) {}
+      : socket(std::move(s)), loop(l), strand(std::move(st)) {
+    // The loop writes without waiting (see WriteNext); reads are
+    // asynchronous either way.
+    boost::system::error_code ignored;
+    if (!strand) socket.non_blocking(true, ignored);
+  }
 
   // Runs f at once where the socket's calls belong (the loop thread, or the
   // strand), else posts it there.
@@ -82,14 +87,28 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   bool socketClosed = false;     // loop thread only
   bool writing = false;          // loop thread only: a write is under way
   bool held = false;             // loop thread only
+  bool pumping = false;          // loop thread only: inside Pump
+  bool flushPosted = false;      // loop thread only: a Pump is posted
   std::atomic<bool> closed{false};
   std::atomic<std::size_t> queued{0};  // bytes handed to Send and not yet written
 
-  // Writes the messages queued so far in one write: they stay whole and in
-  // call order, with one system call for many small messages. A large one
-  // goes by itself, from its own bytes.
-  void StartWrite() {
-    writing = true;
+  // Writes what is queued, one gathered write after another, until the
+  // queue is empty, a write waits for the socket, or the sends are held.
+  // Completions that send again only queue: this loop writes their bytes,
+  // so a chain of sends from completions never nests.
+  void Pump() {
+    if (pumping) return;
+    pumping = true;
+    while (!writing && !held && !socketClosed && !writes.empty()) WriteNext();
+    pumping = false;
+  }
+
+  // One write of the messages at the head of the queue: they stay whole and
+  // in call order, with one system call for many small messages. A large
+  // one goes by itself, from its own bytes. On the loop the socket takes
+  // what it can at once, and the write completes there and then; only what
+  // it cannot take waits for it.
+  void WriteNext() {
     std::size_t bytes = writes.front().bytes.size();
     gathered = 1;
     while (gathered < std::min<std::size_t>(writes.size(), kMaxGather) &&
@@ -106,13 +125,30 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       }
       buffer = asio::buffer(coalesced);
     }
+    if (!strand) {
+      boost::system::error_code error;
+      const std::size_t written = socket.write_some(buffer, error);  // the socket does not block
+      if (error != asio::error::would_block && error != asio::error::try_again) {
+        if (error || written == buffer.size()) {
+          Finish(error);
+          return;
+        }
+      }
+      if (!error) buffer += written;
+    }
+    writing = true;
     auto self = shared_from_this();
     Start([&](auto handler) { asio::async_write(socket, buffer, std::move(handler)); },
-          [self](const boost::system::error_code& error, std::size_t) { self->Written(error); });
+          [self](const boost::system::error_code& error, std::size_t) {
+            self->writing = false;
+            self->Finish(error);
+            self->Pump();
+          });
   }
 
-  void Written(const boost::system::error_code& error) {
-    writing = false;
+  // The write of the gathered messages has ended: their completions run, in
+  // order; after a failure every later message fails too.
+  void Finish(const boost::system::error_code& error) {
     std::vector<SendHandler> done;
     done.reserve(gathered);
     std::size_t bytes = 0;
@@ -121,6 +157,7 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       done.push_back(std::move(writes.front().done));
       writes.pop_front();
     }
+    gathered = 0;
     const SocketError result = ToSocketError(error);
     if (result != SocketError::Success) {
       // Later writes would follow a gap in the stream: fail them all.
@@ -133,11 +170,12 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     queued.fetch_sub(bytes, std::memory_order_acq_rel);
-    if (!writes.empty() && !held) StartWrite();
     for (auto& d : done) d(result);
   }
 
   // Where the socket's calls belong: a send after the socket closed fails.
+  // On the loop the sends of one job (or one completion) gather and leave
+  // together once it has run; sends held by a dispatch leave at Release.
   void QueueOnLoop(std::span<const std::uint8_t> bytes, SendHandler done) {
     if (socketClosed) {
       queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
@@ -145,7 +183,18 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     writes.push_back({bytes, std::move(done)});
-    if (!writing && !held) StartWrite();
+    if (writing || held || pumping) return;
+    if (strand) {
+      Pump();
+      return;
+    }
+    if (flushPosted) return;
+    flushPosted = true;
+    auto self = shared_from_this();
+    asio::post(socket.get_executor(), [self] {
+      self->flushPosted = false;
+      self->Pump();
+    });
   }
 
   void CloseSocket() {
@@ -220,7 +269,7 @@ void AsioTransport::Release() {
   auto impl = _impl;
   impl->OnLoop([impl] {
     impl->held = false;
-    if (!impl->writing && !impl->writes.empty() && !impl->socketClosed) impl->StartWrite();
+    impl->Pump();
   });
 }
 

@@ -207,6 +207,31 @@ TEST_F(ClientTest, ManyRequestsInFlightKeepTheirFramesAndOrder) {
   EXPECT_EQ(peer.Count(1), kRequests);
 }
 
+// Each push sent from the completion of the one before: the writes follow
+// one another without nesting (a nested chain this long overflows the
+// stack), and the pushes arrive whole and in order.
+TEST_F(ClientTest, SendsFromCompletionsFollowOneAnotherInOrder) {
+  ProtocolPeer peer;
+  StartClient(Config("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(Opened(peer));
+  constexpr int kPushes = 20000;
+  int sent = 0;  // loop thread
+  std::function<void(bool)> next = [&](bool ok) {
+    if (!ok || sent == kPushes) return;
+    const PeerBytes data{static_cast<std::uint8_t>(sent & 0xff), static_cast<std::uint8_t>(sent >> 8)};
+    ++sent;
+    client->Session()->Push(data, next);
+  };
+  OnLoop([&] { next(true); });
+  ASSERT_TRUE(WaitFor([&] { return peer.Count(0) == kPushes; }, 20000ms));
+  auto messages = peer.Messages();
+  for (int i = 0; i < kPushes; ++i) {
+    ASSERT_EQ(messages[i].data, (PeerBytes{static_cast<std::uint8_t>(i & 0xff), static_cast<std::uint8_t>(i >> 8)}))
+        << i;
+  }
+  EXPECT_FALSE(peer.DecodeFailed());
+}
+
 TEST_F(ClientTest, DelayedAndUnansweredRequests) {
   ProtocolPeer peer;
   StartClient(Config("127.0.0.1", peer.Port()));
