@@ -119,8 +119,7 @@ void Session::Close(SessionCloseReason reason) {
 void Session::FailPending() {
   // Taken out first: a handler may call the session again, and its new
   // request fails on its own.
-  auto requests = std::move(_requests);
-  _requests.clear();
+  auto requests = _requests.TakeAll();
   auto pings = std::move(_pings);
   _pings.clear();
   for (auto& [serial, handler] : requests) {
@@ -200,12 +199,11 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     return;
   }
   const std::uint16_t serial = ++_serialSeed;
-  auto [entry, added] = _requests.try_emplace(serial);
-  if (!added) {
+  if (_requests.Contains(serial)) {
     if (handler) handler(Result(5));
     return;
   }
-  entry->second = std::move(handler);
+  _requests.Add(serial, std::move(handler));
   Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
@@ -217,10 +215,8 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     // Exactly one result: a response (or the close) that came first has
     // answered already; otherwise forget the request, so no late response
     // can answer it a second time.
-    auto found = _requests.find(serial);
-    if (found == _requests.end()) return;
-    ResultHandler pending = std::move(found->second);
-    _requests.erase(found);
+    ResultHandler pending;
+    if (!_requests.Take(serial, pending)) return;
     if (pending) pending(Result(2));
   });
 }
@@ -443,14 +439,12 @@ void Session::DispatchMessage(Bytes message) {
 }
 
 void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data) {
-  auto found = _requests.find(serial);
-  if (found == _requests.end()) {
+  ResultHandler handler;
+  if (!_requests.Take(serial, handler)) {
     Logger::Ins()->Warn("{0} not exist in request pool", serial);
     _extractor.Recycle(std::move(data));
     return;
   }
-  ResultHandler handler = std::move(found->second);
-  _requests.erase(found);
   Result result(err, std::move(data));
   if (handler) handler(result);
   // The handler saw the data through a const reference: its storage can

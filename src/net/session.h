@@ -14,7 +14,7 @@
 #include "net/clock.h"
 #include "net/dispatcher.h"
 #include "net/extractor.h"
-#include "net/node_pool.h"
+#include "net/request_table.h"
 #include "net/result.h"
 #include "net/transport.h"
 
@@ -87,7 +87,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The socket while open; none after close.
   ITransport* UnderlineSocket() const { return Closed() && _started ? nullptr : _socket.get(); }
 
-  std::size_t PendingRequests() const { return _requests.size(); }
+  std::size_t PendingRequests() const { return _requests.Size(); }
   // Bytes of the message being joined.
   std::size_t GatheredBytes() const { return _sliceBytes; }
   std::size_t PendingPings() const { return _pings.size(); }
@@ -124,12 +124,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void FailPending();
 
   std::shared_ptr<IDispatcher> _dispatcher;
-  // A request's entry comes and goes with each round trip: its nodes are
-  // reused (declared first, so it outlives the table).
-  NodePool _requestNodes;
-  using RequestEntry = std::pair<const std::uint16_t, ResultHandler>;
-  std::map<std::uint16_t, ResultHandler, std::less<std::uint16_t>, PoolAllocator<RequestEntry>> _requests{
-      PoolAllocator<RequestEntry>(_requestNodes)};
+  RequestTable _requests;
   std::map<std::uint8_t, PingInfo> _pings;
   std::vector<Bytes> _slices;
   std::size_t _sliceBytes = 0;
