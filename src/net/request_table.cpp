@@ -14,7 +14,7 @@ const ResultHandler* RequestTable::Find(std::uint16_t serial) const {
   return found == _aside.end() ? nullptr : &found->second;
 }
 
-bool RequestTable::Add(std::uint16_t serial, ResultHandler handler) {
+bool RequestTable::Add(std::uint16_t serial, ResultHandler&& handler) {
   if (Contains(serial)) return false;
   if (_slots.empty()) _slots.resize(MinSlots);
   // Room for twice the number in flight, so the window's serials rarely

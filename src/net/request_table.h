@@ -25,8 +25,9 @@ class RequestTable {
   std::size_t Size() const { return _count; }
   bool Contains(std::uint16_t serial) const { return Find(serial) != nullptr; }
 
-  // False, with nothing changed, when the serial is pending already.
-  bool Add(std::uint16_t serial, ResultHandler handler);
+  // False, with nothing changed (the handler left as it is), when the
+  // serial is pending already.
+  bool Add(std::uint16_t serial, ResultHandler&& handler);
   // Removes the serial's entry and gives its handler; false when the serial
   // is not pending.
   bool Take(std::uint16_t serial, ResultHandler& handler);

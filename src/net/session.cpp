@@ -14,7 +14,8 @@ namespace {
 // The rest is taken out of the message itself, without a copy.
 class MessageReader {
  public:
-  explicit MessageReader(Bytes& message) : _message(message) {}
+  // Reads from skip on: the bytes before it are not part of the message.
+  MessageReader(Bytes& message, std::size_t skip) : _message(message), _at(skip) {}
   std::uint8_t U8() {
     Need(1);
     return _message[_at++];
@@ -36,7 +37,7 @@ class MessageReader {
     if (_message.size() - _at < n) throw std::out_of_range("Message too short for its pattern");
   }
   Bytes& _message;
-  std::size_t _at = 0;
+  std::size_t _at;
 };
 
 void PutU16(Bytes& out, std::uint16_t value) {
@@ -199,11 +200,10 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     return;
   }
   const std::uint16_t serial = ++_serialSeed;
-  if (_requests.Contains(serial)) {
+  if (!_requests.Add(serial, std::move(handler))) {
     if (handler) handler(Result(5));
     return;
   }
-  _requests.Add(serial, std::move(handler));
   Bytes& message = Scratch();
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
@@ -362,32 +362,36 @@ void Session::DispatchFrame(Bytes body) {
     _sliceBytes = 0;
     return;
   }
+  if (countdown == 1 && _slices.empty()) {
+    // A message of one slice: the body after its countdown byte, as it is.
+    try {
+      DispatchMessage(std::move(body), 1);
+    } catch (const std::exception& error) {
+      Logger::Ins()->Exception("Dispatch", error);
+    }
+    return;
+  }
   _sliceBytes += body.size() - 1;
-  body.erase(body.begin());
-  _slices.push_back(std::move(body));
+  _slices.push_back(std::move(body));  // with its countdown byte
   if (countdown != 1) return;
   Bytes message;
-  if (_slices.size() == 1) {
-    message = std::move(_slices.front());
-  } else {
-    message.reserve(_sliceBytes);
-    for (Bytes& slice : _slices) {
-      message.insert(message.end(), slice.begin(), slice.end());
-      _extractor.Recycle(std::move(slice));
-    }
+  message.reserve(_sliceBytes);
+  for (Bytes& slice : _slices) {
+    message.insert(message.end(), slice.begin() + 1, slice.end());
+    _extractor.Recycle(std::move(slice));
   }
   _slices.clear();
   _sliceBytes = 0;
   try {
-    DispatchMessage(std::move(message));
+    DispatchMessage(std::move(message), 0);
   } catch (const std::exception& error) {
     Logger::Ins()->Exception("Dispatch", error);
   }
 }
 
-void Session::DispatchMessage(Bytes message) {
+void Session::DispatchMessage(Bytes message, std::size_t skip) {
   _lastResponseTime = _receivedAt;
-  MessageReader reader(message);
+  MessageReader reader(message, skip);
   const std::uint8_t pattern = reader.U8();
   if (pattern > 6) return;
   switch (static_cast<Pattern>(pattern)) {

@@ -100,7 +100,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnReceived(SocketError error, std::size_t bytes);
   void DispatchPackages();
   void DispatchFrame(Bytes body);
-  void DispatchMessage(Bytes message);
+  // The message starts skip bytes into the buffer.
+  void DispatchMessage(Bytes message, std::size_t skip);
   // A message under construction, reused: Send is done with its bytes
   // before anything it calls can build the next one.
   Bytes& Scratch();

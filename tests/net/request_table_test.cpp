@@ -42,8 +42,11 @@ TEST(RequestTableTest, BehavesAsAnOrderedMapOfTheSerialsInFlight) {
     for (int round = 0; round < 140000; ++round) {
       ++serial;
       if (model.count(serial)) {
-        // The stuck one, a lap later: refused, nothing changes.
-        EXPECT_FALSE(table.Add(serial, Tagged(serial, calls)));
+        // The stuck one, a lap later: refused, nothing changes (the caller
+        // keeps its handler, to answer 5).
+        ResultHandler refused = Tagged(serial, calls);
+        EXPECT_FALSE(table.Add(serial, std::move(refused)));
+        EXPECT_TRUE(refused);
         continue;
       }
       ASSERT_TRUE(table.Add(serial, Tagged(serial, calls))) << serial;
