@@ -20,6 +20,7 @@
 #include "runtime/script/errors.h"
 #include "runtime/script/lua.h"
 #include "runtime/script/lua_call.h"
+#include "runtime/script/overload_choice.h"
 #include "runtime/script/script_ref_types.h"
 #include "runtime/script/type_id.h"
 #include "runtime/script/value.h"
@@ -208,11 +209,6 @@ inline std::string_view StringArg(lua_State* L, int idx) {
   if (!s) ThrowExpected(L, idx, "string");
   return {s, n};
 }
-
-// Numeric values of the run-time paths widen as the fit rule allows: an
-// integer kind to any wider integer of a compatible sign or to a float kind,
-// float to double. A plain script number is a double and fits only double.
-bool ValueWidensTo(ValueKind from, ParamKind to);
 
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)

@@ -6,6 +6,7 @@
 #include "runtime/script/byte_array.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/guarded_entry.h"
+#include "runtime/script/overload_choice.h"
 
 namespace hestrel::script {
 
@@ -64,58 +65,6 @@ std::string ArgText(const ArgError& e, const std::string& member, int first, boo
   if (e.index() <= 0) return "bad call to '" + member + "' (" + e.what() + ")";
   if (has_self && e.index() == 1) return "bad self to '" + member + "' (" + e.what() + ")";
   return "bad argument #" + std::to_string(e.index() - first + 1) + " to '" + member + "' (" + e.what() + ")";
-}
-
-std::string ArgList(lua_State* L, int first, int top) {
-  std::string out = "(";
-  for (int i = first; i <= top; ++i) {
-    if (i > first) out += ", ";
-    out += TypeNameAt(L, i);
-  }
-  return out + ")";
-}
-
-bool FitsStack(lua_State* L, int idx, const ParamType& p) {
-  if (p.kind == ParamKind::Any) return true;
-  switch (lua_type(L, idx)) {
-    case LUA_TNIL: return p.nullable;
-    case LUA_TBOOLEAN: return p.kind == ParamKind::Bool;
-    case LUA_TNUMBER: return IsNumeric(p.kind);
-    case LUA_TSTRING: return p.kind == ParamKind::String || p.kind == ParamKind::Bytes;
-    case LUA_TFUNCTION: return p.kind == ParamKind::Function || p.kind == ParamKind::Delegate;
-    case LUA_TTABLE: {
-      if (p.kind == ParamKind::Table || p.kind == ParamKind::Array) return true;
-      if (p.kind != ParamKind::Object) return false;
-      const ClassInfo* c = ClassOf(p.type);
-      return c && c->kind == ClassKind::Value;
-    }
-    case LUA_TUSERDATA: {
-      Box* b = ToBox(L, idx);
-      if (!b || !b->cls) return false;
-      if (p.kind == ParamKind::Object) return b->cls->IsA(p.type);
-      if (p.kind == ParamKind::Delegate) return b->cls->kind == ClassKind::Delegate && b->cls->signature == p.type;
-      if (p.kind == ParamKind::Bytes) return IsByteArrayClass(b->cls);
-      return false;
-    }
-    default: return false;
-  }
-}
-
-// One overload: taken as is, and like any Lua C function it ignores extra
-// arguments and reports a missing one as "got no value". Several: the
-// first whose count and kinds fit.
-const OverloadInfo& PickStack(lua_State* L, const MethodInfo& m, int first) {
-  if (m.overloads.size() == 1) return m.overloads.front();
-  int top = lua_gettop(L);
-  int nargs = top - first + 1;
-  if (nargs < 0) nargs = 0;
-  for (const OverloadInfo& o : m.overloads) {
-    if (static_cast<int>(o.params.size()) != nargs) continue;
-    bool fits = true;
-    for (int i = 0; i < nargs && fits; ++i) fits = FitsStack(L, first + i, o.params[i]);
-    if (fits) return o;
-  }
-  throw ScriptError("no overload of '" + m.full_name + "' takes " + ArgList(L, first, top));
 }
 
 // ---- guarded calls: every C++ exception stops here -------------------------

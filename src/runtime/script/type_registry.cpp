@@ -1,7 +1,5 @@
 #include "runtime/script/type_registry.h"
 
-#include "runtime/script/byte_array.h"
-
 #include <mutex>
 #include <stdexcept>
 
@@ -187,63 +185,5 @@ PropertyInfo& PropertySlot(ClassInfo& info, std::string name, bool is_static, bo
 }
 
 }  // namespace detail
-
-bool ValueWidensTo(ValueKind from, ParamKind to) {
-  using V = ValueKind;
-  using P = ParamKind;
-  if (to == P::Any) return true;
-  switch (from) {
-    case V::Int8: return to == P::Int8 || to == P::Int16 || to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
-    case V::UInt8: return to != P::Int8 && IsNumeric(to);
-    case V::Int16: return to == P::Int16 || to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
-    case V::UInt16: return to == P::UInt16 || to == P::Int32 || to == P::UInt32 || to == P::Int64 || to == P::UInt64 || to == P::Float || to == P::Double;
-    case V::Int32: return to == P::Int32 || to == P::Int64 || to == P::Float || to == P::Double;
-    case V::UInt32: return to == P::UInt32 || to == P::Int64 || to == P::UInt64 || to == P::Float || to == P::Double;
-    case V::Int64: return to == P::Int64 || to == P::Float || to == P::Double;
-    case V::UInt64: return to == P::UInt64 || to == P::Float || to == P::Double;
-    case V::Float: return to == P::Float || to == P::Double;
-    case V::Double: return to == P::Double;
-    default: return false;
-  }
-}
-
-bool ValueFits(const Value& v, const ParamType& p) {
-  if (p.kind == ParamKind::Any) return true;
-  switch (v.kind()) {
-    case ValueKind::Nil: return p.nullable;
-    case ValueKind::Bool: return p.kind == ParamKind::Bool;
-    case ValueKind::String: return p.kind == ParamKind::String;
-    case ValueKind::Bytes: return p.kind == ParamKind::Bytes;
-    case ValueKind::Function: return p.kind == ParamKind::Function || p.kind == ParamKind::Delegate;
-    case ValueKind::Table: return p.kind == ParamKind::Table;
-    case ValueKind::Array: {
-      if (p.kind != ParamKind::Array) return false;
-      for (const Value& item : v.array()->items) {
-        ParamType e{p.element, p.element_type, ParamKind::Void, nullptr, false};
-        if (!ValueFits(item, e)) return false;
-      }
-      return true;
-    }
-    case ValueKind::Object: {
-      const ObjectRef& r = v.get<ObjectRef>();
-      if (!r.cls) return false;
-      if (p.kind == ParamKind::Object) return r.cls->IsA(p.type);
-      if (p.kind == ParamKind::Delegate) return r.cls->kind == ClassKind::Delegate && r.cls->signature == p.type;
-      if (p.kind == ParamKind::Bytes) return IsByteArrayClass(r.cls);
-      return false;
-    }
-    default: return v.is_number() && ValueWidensTo(v.kind(), p.kind);
-  }
-}
-
-const OverloadInfo* PickOverload(const MethodInfo& m, std::span<const Value> args) {
-  for (const OverloadInfo& o : m.overloads) {
-    if (o.variadic ? args.size() < o.params.size() : o.params.size() != args.size()) continue;
-    bool fits = true;
-    for (size_t i = 0; i < o.params.size() && fits; ++i) fits = ValueFits(args[i], o.params[i]);
-    if (fits) return &o;
-  }
-  return nullptr;
-}
 
 }  // namespace hestrel::script

@@ -21,6 +21,7 @@
 #include "runtime/script/class_info.h"
 #include "runtime/script/convert.h"
 #include "runtime/script/invokers.h"  // IWYU pragma: export
+#include "runtime/script/overload_choice.h"  // PickOverload, for binders
 
 namespace hestrel::script {
 
@@ -107,9 +108,5 @@ class TypeRegistry {
   std::unordered_map<TypeId, ClassInfo*> by_type_;
 };
 
-// The first overload whose parameters fit the values (the strict rule of
-// the run-time paths), or null.
-const OverloadInfo* PickOverload(const MethodInfo& m, std::span<const Value> args);
-bool ValueFits(const Value& v, const ParamType& p);
 
 }  // namespace hestrel::script

@@ -112,6 +112,53 @@ TEST_F(RegistryTest, TheFirstDeclaredOfSeveralFittingOverloadsWins) {
   }
 }
 
+// Objects, byte arrays and delegate objects fit a parameter by their class,
+// alike on the script's path (the Lua stack) and on the run-time path (the
+// same argument converted to a Value first).
+struct Takes {};
+
+TEST_F(RegistryTest, ArgumentsOfABoundClassPickTheirOverloadOnBothPaths) {
+  registry.Class<Takes>("Test.Takes")
+      .StaticMethod("Take", [](bool) { return std::string("bool"); })
+      .StaticMethod("Take", [](std::vector<std::uint8_t>) { return std::string("bytes"); })
+      .StaticMethod("Take", [](std::function<void(int)>) { return std::string("IntHandler"); })
+      .StaticMethod("Take", [](Counter*) { return std::string("Counter"); });
+  state->BindClass(*registry.Find("Test.Takes"));
+  const MethodInfo& take = *registry.Find("Test.Takes")->FindMethod("Take");
+  struct Case {
+    const char* arg;     // a Lua expression
+    const char* expect;  // nullptr: no overload takes it
+  };
+  const Case cases[] = {
+      {"Engine.ByteArray('ab')", "bytes"},
+      {"Test.IntHandler(function() end)", "IntHandler"},
+      {"Test.Counter.Make(1)", "Counter"},
+      {"true", "bool"},
+      {"Test.TextHandler(function(s) return s end)", nullptr},
+      {"world", nullptr},  // an object of another class
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arg);
+    std::string call = std::string("Test.Takes.Take(") + k.arg + ")";
+    for (hestrel::test::LuaMode mode : hestrel::test::kEveryLuaMode) {
+      std::string err =
+          hestrel::test::RunLua(*state, std::string("assert(") + call + " == '" + (k.expect ? k.expect : "") + "')", mode);
+      if (k.expect) EXPECT_EQ(err, "") << hestrel::test::ModeName(mode);
+      else EXPECT_NE(err.find("no overload of 'Test.Takes.Take' takes ("), std::string::npos) << err;
+    }
+    ASSERT_EQ(Run(std::string("function Arg() return ") + k.arg + " end"), "");
+    std::optional<std::vector<Value>> arg = state->CallFunction("Arg", {});
+    ASSERT_TRUE(arg && arg->size() == 1u);
+    const OverloadInfo* o = PickOverload(take, *arg);
+    if (!k.expect) {
+      EXPECT_EQ(o, nullptr);
+      continue;
+    }
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->values(*o, nullptr, *arg).get<std::string>(), k.expect);
+  }
+}
+
 TEST_F(RegistryTest, InvokersOverValuesCallStaticsCtorsAndProperties) {
   const ClassInfo& counter = *registry.Find("Test.Counter");
   std::vector<Value> seven = {Value(std::int32_t{7})};
