@@ -98,6 +98,7 @@ class ScriptState {
 
  private:
   void InstallLibraries();
+  void LoadIndexFactory();  // the maker of every class's __index
   BoundClass& NewBound(const ClassInfo& cls);
   void FillClass(BoundClass& bc);
   void BindAliases(const BoundClass& bc);
