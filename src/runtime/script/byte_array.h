@@ -20,7 +20,7 @@ struct ByteArray {
 };
 
 // Reading and making them: ByteArrayAt, ByteArrayIn, PushByteArray and
-// ByteArrayValue in convert.h.
+// ByteArrayValue in conversions.h.
 bool IsByteArrayClass(const ClassInfo* cls);
 
 namespace detail {

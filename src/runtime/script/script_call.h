@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/script/convert.h"
+#include "runtime/script/conversions.h"
 #include "runtime/script/errors.h"
 #include "runtime/script/lua_call.h"
 #include "runtime/script/script_ref_types.h"

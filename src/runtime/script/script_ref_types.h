@@ -1,7 +1,7 @@
 #pragma once
 
 // The reference classes without the bodies of their call templates, for the
-// headers the bodies themselves need (value.h, lua_call.h, convert.h).
+// headers the bodies themselves need (value.h, lua_call.h, conversions.h).
 // Everyone else includes script_ref.h.
 
 #include <atomic>
