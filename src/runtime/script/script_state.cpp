@@ -1,5 +1,7 @@
 #include "runtime/script/script_state.h"
 
+#include <type_traits>
+
 #include "runtime/script/byte_array.h"
 #include "runtime/script/convert.h"
 
@@ -25,8 +27,8 @@ int TracebackHandler(lua_State* L) {
   return 1;
 }
 
-// (path, want_type): walks "A.B.c" from the globals; run protected, since a
-// class table raises on an unknown static member.
+// (path): walks "A.B.c" from the globals and gives what is there, or nil;
+// run protected, since a class table raises on an unknown static member.
 int LookupEntry(lua_State* L) {
   size_t n = 0;
   const char* path = lua_tolstring(L, 1, &n);
@@ -226,7 +228,10 @@ void ScriptState::DoString(std::string_view code, std::string_view chunk_name) {
   call.Run(0);
 }
 
-ScriptFunction ScriptState::Lookup(std::string_view dotted, int want_type) {
+template <class Ref>
+Ref ScriptState::FindGlobal(std::string_view dotted) {
+  static_assert(std::is_same_v<Ref, ScriptFunction> || std::is_same_v<Ref, ScriptTable>);
+  constexpr int kWanted = std::is_same_v<Ref, ScriptTable> ? LUA_TTABLE : LUA_TFUNCTION;
   LuaCall call(*link_, dotted);
   if (!call) return {};
   lua_pushcfunction(L_, LookupEntry);
@@ -236,19 +241,12 @@ ScriptFunction ScriptState::Lookup(std::string_view dotted, int want_type) {
   } catch (const ScriptError&) {
     return {};  // a class table raised on a missing member: not found
   }
-  return lua_type(L_, -1) == want_type ? ScriptFunction(L_, -1) : ScriptFunction();
+  return lua_type(L_, -1) == kWanted ? Ref(L_, -1) : Ref();
 }
 
-ScriptFunction ScriptState::GetFunction(std::string_view dotted) { return Lookup(dotted, LUA_TFUNCTION); }
+ScriptFunction ScriptState::GetFunction(std::string_view dotted) { return FindGlobal<ScriptFunction>(dotted); }
 
-ScriptTable ScriptState::GetTable(std::string_view dotted) {
-  ScriptFunction ref = Lookup(dotted, LUA_TTABLE);
-  if (!ref) return {};
-  ref.Push(L_);
-  ScriptTable t(L_, -1);
-  lua_pop(L_, 1);
-  return t;
-}
+ScriptTable ScriptState::GetTable(std::string_view dotted) { return FindGlobal<ScriptTable>(dotted); }
 
 std::optional<std::vector<Value>> ScriptState::CallFunction(std::string_view dotted, std::span<const Value> args) {
   ScriptFunction fn = GetFunction(dotted);

@@ -105,7 +105,11 @@ class ScriptState {
   void PushNamespace(std::string_view path);  // creates missing tables
   void SetClosure(int table_ref, const std::string& name, lua_CFunction fn, const void* up);
   void SetField(int table_ref, std::string_view name, int value_idx);
-  ScriptFunction Lookup(std::string_view dotted, int want_type);
+  // What a dotted path from the globals names, when it is what `Ref` refers
+  // to: a function (ScriptFunction) or a table (ScriptTable). Anything else
+  // there, nothing, or a class table raising on the name gives an empty Ref.
+  template <class Ref>
+  Ref FindGlobal(std::string_view dotted);
   ValueSink& SinkFor(const PropertyInfo& p);
 
   lua_State* L_ = nullptr;
