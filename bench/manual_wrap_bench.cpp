@@ -44,7 +44,7 @@ struct Fixture {
     ManualWrap::Register(state);
     state.AddFunction(*script::ClassOf(script::TypeIdOf<Transform>()), "DirectSetLocalPosition", DirectSetLocalPosition,
                       false);
-    lua_State* L = state.L();
+    lua_State* L = state.lua();
     script::Convert<Transform*>::Push(L, GameObject::Create("bench")->transform());
     lua_setglobal(L, "t");
     lua_pushnumber(L, kCalls);
@@ -57,7 +57,7 @@ struct Fixture {
   }
 
   void Run(const char* name) {
-    lua_State* L = state.L();
+    lua_State* L = state.lua();
     lua_getglobal(L, name);
     if (lua_pcall(L, 0, 0, 0) != 0) {
       std::string msg = lua_tostring(L, -1);

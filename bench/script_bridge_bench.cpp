@@ -102,7 +102,7 @@ struct Fixture {
     });
     registry.Static("Bench.Math").StaticMethod<&NativeAdd>("Add").StaticMethod("AddByPointer", &NativeAdd);
     state.Bind(registry);
-    lua_State* L = state.L();
+    lua_State* L = state.lua();
 
     luaL_newmetatable(L, "RawObj");
     lua_newtable(L);
@@ -165,7 +165,7 @@ struct Fixture {
   }
 
   void RunGlobal(const char* name) {
-    lua_State* L = state.L();
+    lua_State* L = state.lua();
     lua_getglobal(L, name);
     if (lua_pcall(L, 0, 0, 0) != 0) {
       std::string msg = lua_tostring(L, -1);
@@ -175,7 +175,7 @@ struct Fixture {
   }
 
   void RawCalls() {
-    lua_State* L = state.L();
+    lua_State* L = state.lua();
     for (int i = 0; i < kCalls; ++i) {
       lua_rawgeti(L, LUA_REGISTRYINDEX, raw_fn_ref);
       lua_pushinteger(L, i);

@@ -81,7 +81,7 @@ void BM_WebSocketBesideTcp(benchmark::State& state) {
   test::WsTestServer wsServer;
   lua.DoString("PAYLOAD = " + std::to_string(kPayload));
   lua.DoString(kScript);
-  lua_State* L = lua.L();
+  lua_State* L = lua.lua();
   // Runs frames until the global is at least `want`; false after 60 s.
   auto frames = [&](const char* global, double want) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

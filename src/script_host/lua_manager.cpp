@@ -116,7 +116,7 @@ void LuaManager::Awake() {
   LuaLoader::Create();
 
   lua = std::make_unique<script::ScriptState>();
-  lua_State* L = lua->L();
+  lua_State* L = lua->lua();
   if (!InstallRequireLoader(L)) throw script::ScriptError("cannot install the script loader");
 
   std::string error;
@@ -226,7 +226,7 @@ std::optional<std::vector<script::Value>> LuaManager::CallFunction(std::string_v
 }
 
 void LuaManager::LuaGC() {
-  if (lua) lua_gc(lua->L(), LUA_GCCOLLECT, 0);
+  if (lua) lua_gc(lua->lua(), LUA_GCCOLLECT, 0);
 }
 
 void LuaManager::Close() {

@@ -77,7 +77,7 @@ class LuaManager : public Behaviour {
   std::string libraryFolder;
   std::optional<std::string> lastGameLuaPath;
 
-  lua_State* state() const { return lua ? lua->L() : nullptr; }
+  lua_State* state() const { return lua ? lua->lua() : nullptr; }
   std::string TypeName() const override { return "LuaManager"; }
 
  protected:

@@ -258,7 +258,7 @@ void ManualWrap::RegisterClass(std::string name) {
   script::ScriptState& state = *lua;
   Util::Log("register class " + name);
   if (!state.IsBound(*cls)) state.BindClass(*cls);
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
 
   BeginClass(*cls);
   const script::MethodInfo& ctors = cls->ctors;

@@ -30,7 +30,7 @@ inline const char* ModeName(LuaMode mode) { return mode == LuaMode::Main ? "main
 // until it ends. Besides the chunk's own error, reports any value left on
 // the main state's stack: native code must push onto the caller's stack.
 inline std::string RunLuaInCoroutine(script::ScriptState& state, const std::string& code) {
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
   int base = lua_gettop(L);
   if (luaL_loadbuffer(L, code.data(), code.size(), "=case") != 0) {
     std::string err = lua_tostring(L, -1);

@@ -144,7 +144,7 @@ namespace detail {
 void InstallByteArray(ScriptState& state) {
   const ClassInfo* cls = TheClass();
   state.BindClass(*cls);
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
   lua_rawgeti(L, LUA_REGISTRYINDEX, state.Bound(cls)->metatable);
   Wrap(L, "__index", Index);
   Wrap(L, "__newindex", NewIndex);

@@ -45,7 +45,7 @@ class LuaCall {
   LuaCall& operator=(const LuaCall&) = delete;
 
   explicit operator bool() const { return L_ != nullptr; }
-  lua_State* L() const { return L_; }
+  lua_State* lua() const { return L_; }
 
   // Room for `n` more values on the stack.
   void Reserve(int n) {

@@ -29,7 +29,7 @@ void PushArg(lua_State* L, const A& a) {
 
 template <int NResults, class... A>
 void ScriptFunction::Invoke(LuaCall& call, const ScriptTable* self, const A&... args) const {
-  lua_State* L = call.L();
+  lua_State* L = call.lua();
   call.Reserve(static_cast<int>(sizeof...(A)) + 2);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
   if (self) self->Push(L);
@@ -63,7 +63,7 @@ R ScriptFunction::CallAsWithSelf(const ScriptTable* self, const A&... args) cons
   LuaCall call(Link(), "a script function");
   if (!call) return D{};
   Invoke<1>(call, self, args...);
-  lua_State* L = call.L();
+  lua_State* L = call.lua();
   if (lua_type(L, -1) == LUA_TNIL) return D{};
   try {
     return Convert<D>::Get(L, -1);

@@ -18,7 +18,7 @@ void ScriptDriver::Beat(const char* name, int nargs, double a, double b) {
   if (!Alive()) return;
   LuaCall call(*link_, name);
   if (!call) return;
-  lua_State* L = call.L();
+  lua_State* L = call.lua();
   call.Reserve(3);
   // A raw read: a metatable on the globals (a strict-globals script) must
   // not raise here, outside any protected call.

@@ -80,7 +80,7 @@ detail::StateLink& ScriptFunction::Link() const {
 void ScriptFunction::CallValues(const ScriptTable* self, std::span<const Value> args) const {
   LuaCall call(Link(), "a script function");
   if (!call) return;
-  lua_State* L = call.L();
+  lua_State* L = call.lua();
   bool with_self = self && *self;
   call.Reserve(static_cast<int>(args.size()) + 2);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);

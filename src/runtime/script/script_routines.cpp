@@ -44,7 +44,7 @@ struct ScriptRoutineFrame {
   std::string Traceback(const std::string& text) {
     LuaCall call(*link, "a routine's traceback");
     if (!call) return text;
-    lua_State* L = call.L();
+    lua_State* L = call.lua();
 #if HESTREL_LUA_IS_JIT
     luaL_traceback(L, co, text.c_str(), 0);
 #else
@@ -273,7 +273,7 @@ constexpr Global kGlobals[] = {
 }  // namespace
 
 ScriptRoutines::ScriptRoutines(ScriptState& state, hestrel::Behaviour* host) : state_(state), host_(host) {
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
   threads_ref_ = NewWeakTableRef(L, "k");
   auto* owner = static_cast<Owner*>(lua_newuserdata(L, sizeof(Owner)));
   owner->routines = this;
@@ -352,7 +352,7 @@ return routine_pcall, routine_xpcall, routine_running
 void ScriptRoutines::InstallYieldingPcall() {
   LuaCall call(*state_.link(), "the routines' pcall");
   if (!call) return;
-  lua_State* L = call.L();
+  lua_State* L = call.lua();
   call.Reserve(8);
   if (luaL_loadbuffer(L, kYieldingPcall, sizeof(kYieldingPcall) - 1, "=routines") != 0) {
     hestrel::Log::Error(std::string("routines: ") + lua_tostring(L, -1));
@@ -384,7 +384,7 @@ void ScriptRoutines::InstallYieldingPcall() {
 }
 
 void ScriptRoutines::RemoveYieldingPcall() {
-  lua_State* L = state_.L();
+  lua_State* L = state_.lua();
   if (original_pcall_ref_ != LUA_NOREF) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, original_pcall_ref_);
     lua_setglobal(L, "pcall");
@@ -409,7 +409,7 @@ void ScriptRoutines::RemoveYieldingPcall() {
 
 ScriptRoutines::~ScriptRoutines() {
   if (!state_.link()->L) return;
-  lua_State* L = state_.L();
+  lua_State* L = state_.lua();
   for (const Global& g : kGlobals) {
     lua_pushstring(L, g.name);
     lua_pushnil(L);
@@ -453,7 +453,7 @@ void ScriptRoutines::Stop(std::uint64_t id) {
 }
 
 hestrel::Routine ScriptRoutines::Wrap(const ScriptFunction& fn) {
-  lua_State* L = state_.L();
+  lua_State* L = state_.lua();
   auto frame = std::make_shared<ScriptRoutineFrame>();
   frame->link = state_.link();
   lua_State* co = lua_newthread(L);

@@ -30,7 +30,7 @@ class ScriptState {
   ScriptState(const ScriptState&) = delete;
   ScriptState& operator=(const ScriptState&) = delete;
 
-  lua_State* L() const { return L_; }
+  lua_State* lua() const { return L_; }
   // The state a Lua thread belongs to (coroutines included).
   static ScriptState* From(lua_State* L);
 

@@ -104,7 +104,7 @@ BridgeTest::BridgeTest() {
 
   state = std::make_unique<ScriptState>();
   state->Bind(registry);
-  lua_State* L = state->L();
+  lua_State* L = state->lua();
   Convert<World*>::Push(L, &world);
   lua_setglobal(L, "world");
   Convert<Emitter*>::Push(L, &emitter);

@@ -92,11 +92,11 @@ class CallFormsTest : public test::WorldTest {
   // Runs `chunk` in all three places; `error` "" means it must run clean.
   void Expect(const std::string& chunk, const std::string& error = "") {
     for (test::Caller caller : test::kCallers) {
-      int depth = lua_gettop(state.L());
+      int depth = lua_gettop(state.lua());
       std::string got = test::RunAs(state, caller, chunk);
       if (error.empty()) EXPECT_EQ(got, "") << chunk << " (" << test::Name(caller) << ")";
       else EXPECT_NE(got.find(error), std::string::npos) << chunk << " (" << test::Name(caller) << "): " << got;
-      EXPECT_EQ(lua_gettop(state.L()), depth) << chunk << " (" << test::Name(caller) << ")";
+      EXPECT_EQ(lua_gettop(state.lua()), depth) << chunk << " (" << test::Name(caller) << ")";
     }
   }
 

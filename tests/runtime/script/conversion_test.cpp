@@ -31,8 +31,8 @@ void BindHolder(TypeRegistry& registry, ScriptState& state, TypeRegistry& notes,
       .StaticProperty("origin", [] { return Vec2{7, 8}; });
   state.Bind(notes);
   state.BindClass(*registry.FindType(TypeIdOf<Holder>()));
-  Convert<Holder*>::Push(state.L(), &h);
-  lua_setglobal(state.L(), "h");
+  Convert<Holder*>::Push(state.lua(), &h);
+  lua_setglobal(state.lua(), "h");
 }
 
 // Closes the fixture's state before the registries a test bound into it.

@@ -102,7 +102,7 @@ TEST_F(CoroutineResultTest, EveryResultKindFromARoutine) {
       end)
     end
   )"), "");
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
   for (const test::LuaCase& c : kResultCases) {
     int depth = lua_gettop(L);
     auto ran = state.CallFunction("RunInRoutine", std::vector<Value>{Value(std::string(c.name)), Value(std::string(c.code))});
@@ -119,7 +119,7 @@ TEST_F(CoroutineResultTest, EveryResultKindFromARoutine) {
 }
 
 TEST_F(CoroutineResultTest, ALongRoutineLeavesTheMainStackAlone) {
-  lua_State* L = state.L();
+  lua_State* L = state.lua();
   int depth = lua_gettop(L);
   ASSERT_EQ(test::RunLua(state, R"(
     local g = Engine.GameObject('walker')

@@ -61,10 +61,10 @@ TEST_F(ObjectTest, MembersFieldsAndStatics) {
 TEST_F(ObjectTest, ScriptOwnedObjectsDieWithTheirUserdata) {
   Counter::instances = 0;
   ASSERT_EQ(Run("keep = Test.Counter(1) for i = 1, 10 do local c = Test.Counter(i) end"), "");
-  lua_gc(state->L(), LUA_GCCOLLECT, 0);
+  lua_gc(state->lua(), LUA_GCCOLLECT, 0);
   EXPECT_EQ(Counter::instances, 1);
   ASSERT_EQ(Run("keep = nil"), "");
-  lua_gc(state->L(), LUA_GCCOLLECT, 0);
+  lua_gc(state->lua(), LUA_GCCOLLECT, 0);
   EXPECT_EQ(Counter::instances, 0);
 }
 
@@ -118,8 +118,8 @@ TEST_F(ObjectTest, AddressReuseAfterDestroyGivesAFreshUserdata) {
   world.nodes.back().reset();
   world.nodes.back() = std::make_unique<Node>("new");
   Node* fresh = world.nodes.back().get();
-  Convert<Node*>::Push(state->L(), fresh);
-  lua_setglobal(state->L(), "fresh");
+  Convert<Node*>::Push(state->lua(), fresh);
+  lua_setglobal(state->lua(), "fresh");
   (void)old;
   EXPECT_EQ(Run("assert(tostring(old) == 'destroyed (Test.Node)') assert(fresh.name == 'new') assert(fresh ~= old)"), "");
 }
@@ -133,7 +133,7 @@ struct Owned : std::enable_shared_from_this<Owned> {
 TEST_F(ObjectTest, OneBoxPerObjectTakesOverItsOwner) {
   registry.Class<Owned>("Test.Owned").Field("n", &Owned::n);
   state->Bind(registry);
-  lua_State* L = state->L();
+  lua_State* L = state->lua();
 
   auto counter = std::make_shared<Counter>(5);
   Convert<Counter*>::Push(L, counter.get());

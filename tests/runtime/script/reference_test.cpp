@@ -32,7 +32,7 @@ TEST_F(ReferenceTest, ScriptFunctionCallsWithTypedArgumentsAndCollectsResults) {
 // hold is a clear error, never a corrupted stack.
 TEST_F(ReferenceTest, CallsGrowTheStackForTheirArguments) {
   ASSERT_EQ(Run("function Count(...) return select('#', ...) end"), "");
-  lua_State* L = state->L();
+  lua_State* L = state->lua();
   int depth = lua_gettop(L);
   for (int n : {100, 5000}) {
     std::vector<Value> args(n, Value(1.0));
@@ -74,7 +74,7 @@ TEST_F(ReferenceTest, ScriptErrorsReachNativeCodeWithATraceback) {
     EXPECT_NE(what.find("stack traceback"), std::string::npos) << what;
     EXPECT_NE(what.find("case:1"), std::string::npos) << what;
   }
-  EXPECT_EQ(lua_gettop(state->L()), 0) << "the stack is left clean";
+  EXPECT_EQ(lua_gettop(state->lua()), 0) << "the stack is left clean";
 }
 
 // error() may raise any value: native code still gets a message that says
@@ -105,7 +105,7 @@ TEST_F(ReferenceTest, ErrorObjectsThatAreNotStringsStillGiveAMessage) {
         EXPECT_EQ(what.rfind(c.message, 0), 0u) << what;
         EXPECT_NE(what.find("stack traceback"), std::string::npos) << what;
       }
-      EXPECT_EQ(lua_gettop(state->L()), 0);
+      EXPECT_EQ(lua_gettop(state->lua()), 0);
     }
   }
 }
@@ -164,7 +164,7 @@ TEST_F(ReferenceTest, ReleasedFunctionsReturnTheRegistryToItsBaseline) {
   // Delegate objects are released when collected.
   ASSERT_EQ(Run("emitter.onInt = Test.IntHandler(function() end, {})"), "");
   emitter.on_int = {};
-  lua_gc(state->L(), LUA_GCCOLLECT, 0);
+  lua_gc(state->lua(), LUA_GCCOLLECT, 0);
   EXPECT_EQ(state->RegistryRefCount(), baseline);
 }
 

@@ -184,15 +184,15 @@ TEST_F(RegistryTest, InvokersOverValuesCallStaticsCtorsAndProperties) {
   EXPECT_EQ(sum.overloads[0].values(sum.overloads[0], nullptr, args).get<std::int32_t>(), 3);
 
   // The result pushed into a script is the same object.
-  PushValue(state->L(), made);
-  lua_setglobal(state->L(), "made");
+  PushValue(state->lua(), made);
+  lua_setglobal(state->lua(), "made");
   EXPECT_EQ(Run("assert(made.value == 9) made.value = 1"), "");
   EXPECT_EQ(static_cast<Counter*>(ref->ptr)->value, 1);
 }
 
 TEST_F(RegistryTest, GeneralConversionOfScriptValues) {
   ASSERT_EQ(Run("v = {3, 'a\\0b', true, nil, Test.Counter(2), function() end, {}, Test.Vec2(1, 2)}"), "");
-  lua_State* L = state->L();
+  lua_State* L = state->lua();
   lua_getglobal(L, "v");
   std::vector<ValueKind> kinds;
   for (int i = 1; i <= 8; ++i) {
