@@ -6,3 +6,4 @@
 
 #include "runtime/script/script_ref_types.h"
 #include "runtime/script/script_call.h"  // IWYU pragma: export
+#include "runtime/script/delegates.h"    // IWYU pragma: export (results that are callbacks)
