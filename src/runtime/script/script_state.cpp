@@ -1,9 +1,12 @@
 #include "runtime/script/script_state.h"
 
+#include <cstdio>
+#include <memory>
 #include <type_traits>
 
 #include "runtime/script/byte_array.h"
 #include "runtime/script/convert.h"
+#include "runtime/script/lua_alloc.h"
 
 namespace hestrel::script {
 
@@ -54,9 +57,22 @@ int LookupEntry(lua_State* L) {
 
 // ---- the state ---------------------------------------------------------------
 
+namespace {
+// What the standard state prints before the interpreter aborts on an error
+// outside every protected call.
+int Panic(lua_State* L) {
+  const char* msg = lua_tostring(L, -1);
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", msg ? msg : "?");
+  return 0;
+}
+}  // namespace
+
 ScriptState::ScriptState() {
-  L_ = luaL_newstate();
+  auto pool = std::make_unique<LuaBlockPool>();
+  L_ = lua_newstate(LuaBlockPool::Alloc, pool.get());
   if (!L_) throw ScriptError("cannot create a Lua state");
+  pool.release();  // lua_close's caller frees it
+  lua_atpanic(L_, Panic);
   link_ = std::make_shared<detail::StateLink>();
   link_->L = L_;
   link_->main_thread = std::this_thread::get_id();
@@ -73,7 +89,10 @@ ScriptState::~ScriptState() {
     link_->L = nullptr;  // references still held by native code go dead
     link_->pending.clear();
   }
+  void* pool = nullptr;
+  lua_getallocf(L_, &pool);
   lua_close(L_);
+  delete static_cast<LuaBlockPool*>(pool);
 }
 
 void ScriptState::InstallLibraries() {
