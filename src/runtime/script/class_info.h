@@ -153,19 +153,32 @@ struct ClassInfo {
 
 // The userdata behind every native object in a script. The magic word lets
 // the bridge tell its own boxes from other libraries' userdata cheaply.
-// A value box (kind Value) is this header with the value right after it,
-// nothing more: values are read per access, so their boxes stay small.
+// A value box (kind Value) is the class and the tag with the value right
+// after them, nothing more: a value-typed read makes one per access, so it
+// stays as small as its value allows (24 bytes for a Vector3).
 struct Box {
-  static constexpr std::uint32_t kMagic = 0x48534258u;  // "HSBX"
-  std::uint32_t magic = kMagic;
-  BoxKind kind = BoxKind::Borrowed;
+  static constexpr std::uint32_t kMagic = 0x485342u;  // "HSB"
   const ClassInfo* cls = nullptr;
+  std::uint32_t magic : 24 = kMagic;
+  BoxKind kind : 8 = BoxKind::Borrowed;
+  // Not in a value box: its value starts where this would.
   void* ptr = nullptr;
 
-  static constexpr std::size_t kValueOffset = sizeof(void*) * 3;
-  void* value_storage() { return reinterpret_cast<char*>(this) + kValueOffset; }
+  // What every box has: the class and the tag.
+  static constexpr std::size_t kHeaderSize = sizeof(void*) + sizeof(std::uint32_t);
+  // A value of a size that is no multiple of 8 needs no more than 4-byte
+  // alignment and starts right after the tag; any other at the pointer's slot.
+  static constexpr std::size_t ValueOffset(std::size_t value_size) {
+    return value_size % 8 != 0 ? kHeaderSize : sizeof(void*) * 2;
+  }
+  static constexpr std::size_t ValueBoxSize(std::size_t value_size) { return ValueOffset(value_size) + value_size; }
+  void* value_storage() const {
+    return const_cast<char*>(reinterpret_cast<const char*>(this)) + ValueOffset(cls->value_size);
+  }
+  // The object the box stands for: its own value, or the one `ptr` points to.
+  void* object() const { return kind == BoxKind::Value ? value_storage() : ptr; }
 };
-static_assert(sizeof(Box) == Box::kValueOffset && Box::kValueOffset % 8 == 0);
+static_assert(sizeof(Box) == sizeof(void*) * 3 && Box::ValueBoxSize(12) == 24 && Box::ValueOffset(8) % 8 == 0);
 
 // Every other kind also holds what keeps its object alive: the object
 // (Shared) or its liveness slot (Engine); null for a borrowed one.
@@ -177,12 +190,13 @@ inline std::shared_ptr<void>& KeepOf(Box* b) { return static_cast<KeptBox*>(b)->
 inline const std::shared_ptr<void>& KeepOf(const Box* b) { return static_cast<const KeptBox*>(b)->keep; }
 
 // Light userdata has length 0, so the magic word is read only from a full
-// userdata at least as large as the box its kind says.
+// userdata at least as large as the box header (a value box) or the box its
+// kind says.
 inline Box* ToBox(lua_State* L, int idx) {
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
   if (!b) return nullptr;
   std::size_t n = lua_objlen(L, idx);
-  if (n < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+  if (n < Box::kHeaderSize || b->magic != Box::kMagic) return nullptr;
   if (b->kind != BoxKind::Value && n < sizeof(KeptBox)) return nullptr;
   return b;
 }

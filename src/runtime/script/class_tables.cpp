@@ -159,7 +159,7 @@ int GcEntry(lua_State* L) {
   Box* b = ToBox(L, 1);
   if (!b) return 0;
   if (b->kind == BoxKind::Value) {
-    if (b->cls && b->cls->destroy_value) b->cls->destroy_value(b->ptr);
+    if (b->cls && b->cls->destroy_value) b->cls->destroy_value(b->value_storage());
   } else {
     static_cast<KeptBox*>(b)->~KeptBox();
   }
@@ -173,7 +173,7 @@ int EqEntry(lua_State* L) {
   bool eq = false;
   if (a && b) {
     if (a->kind == BoxKind::Value || b->kind == BoxKind::Value) {
-      eq = a->cls == b->cls && a->kind == b->kind && a->cls->value_equal && a->cls->value_equal(a->ptr, b->ptr);
+      eq = a->cls == b->cls && a->kind == b->kind && a->cls->value_equal && a->cls->value_equal(a->value_storage(), b->value_storage());
     } else if (a->kind == BoxKind::Engine && b->kind == BoxKind::Engine) {
       eq = KeepOf(a) == KeepOf(b);  // same liveness slot: the same engine object
     } else {
@@ -198,7 +198,7 @@ bool GuardedToString(lua_State* L, const Box* b, std::string& out) {
         return true;
       }
     }
-    out = b->cls->to_string ? b->cls->to_string(b->ptr) : cls;
+    out = b->cls->to_string ? b->cls->to_string(b->object()) : cls;
     return true;
   } catch (const std::exception& e) {
     SetPendingError(L, b->cls->full_name + ".ToString: " + e.what());

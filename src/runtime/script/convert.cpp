@@ -28,7 +28,7 @@ void ThrowValueExpected(int idx, const Value& v, std::string_view expected) {
   throw ArgError(idx, std::string(expected) + " expected, got " + KindName(v));
 }
 
-void* CastBox(const Box* b, TypeId t) { return b->cls ? b->cls->CastTo(b->ptr, t) : nullptr; }
+void* CastBox(const Box* b, TypeId t) { return b->cls ? b->cls->CastTo(b->object(), t) : nullptr; }
 void* CastRef(const ObjectRef& r, TypeId t) { return r.cls ? r.cls->CastTo(r.ptr, t) : nullptr; }
 
 Value ObjectValue(void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind) {
@@ -54,7 +54,7 @@ Value ValueTypeValue(TypeId type, const void* src) {
 
 ObjectRef RefFromBox(const Box* b) {
   if (b->kind == BoxKind::Value) {
-    std::shared_ptr<void> copy = b->cls->clone_value(b->ptr);
+    std::shared_ptr<void> copy = b->cls->clone_value(b->value_storage());
     void* p = copy.get();
     return ObjectRef{b->cls, p, std::move(copy), BoxKind::Value};
   }

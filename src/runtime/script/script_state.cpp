@@ -145,13 +145,23 @@ ScriptState::BoundClass* ScriptState::BoundForCpp(std::type_index type) const {
 
 // ---- pushing native objects --------------------------------------------------
 
+namespace {
+// A value box holds no pointer: only the header is written, then the value.
+Box* NewValueBox(lua_State* L, const ClassInfo* cls, const void* src) {
+  auto* b = static_cast<Box*>(lua_newuserdata(L, Box::ValueBoxSize(cls->value_size)));
+  b->cls = cls;
+  b->magic = Box::kMagic;
+  b->kind = BoxKind::Value;
+  cls->copy_value(b->value_storage(), src);
+  return b;
+}
+}  // namespace
+
 void ScriptState::PushBox(lua_State* L, BoundClass& bc, BoxKind kind, void* ptr, std::shared_ptr<void> keep,
                           const void* cache_key) {
   Box* b;
   if (kind == BoxKind::Value) {
-    b = new (lua_newuserdata(L, Box::kValueOffset + bc.cls->value_size)) Box();
-    b->ptr = b->value_storage();
-    bc.cls->copy_value(b->ptr, ptr);
+    b = NewValueBox(L, bc.cls, ptr);
   } else {
     auto* kept = new (lua_newuserdata(L, sizeof(KeptBox))) KeptBox();
     kept->ptr = ptr;
@@ -209,10 +219,14 @@ void ScriptState::PushValueCopy(lua_State* L, BoundClass& bc, const void* src) {
   PushBox(L, bc, BoxKind::Value, const_cast<void*>(src), nullptr, nullptr);
 }
 
+// The hot form of PushBox for a value: no kind to tell apart, no object
+// cache to fill.
 void PushValueObject(lua_State* L, ValueSink& sink, TypeId type, const void* src) {
   ScriptState::BoundClass* bc = sink.state->ValueClass(sink, type);
   if (!bc) throw ScriptError("class " + ClassNameOf(type) + " is not bound");
-  sink.state->PushValueCopy(L, *bc, src);
+  NewValueBox(L, bc->cls, src);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, bc->metatable);
+  lua_setmetatable(L, -2);
 }
 
 void ScriptState::PushRef(lua_State* L, const ObjectRef& ref) {

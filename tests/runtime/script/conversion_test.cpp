@@ -4,10 +4,25 @@ namespace bridge_test {
 struct Note {
   std::string text;
 };
+// Values of the other box layouts: smaller than a pointer, and one that
+// needs 8-byte alignment.
+struct Gauge {
+  float level = 0;
+  bool operator==(const Gauge&) const = default;
+};
+struct Span {
+  double from = 0;
+  float to = 0;
+  bool operator==(const Span&) const = default;
+};
 }  // namespace bridge_test
 
 template <>
 struct hestrel::script::IsScriptValueType<bridge_test::Note> : std::true_type {};
+template <>
+struct hestrel::script::IsScriptValueType<bridge_test::Gauge> : std::true_type {};
+template <>
+struct hestrel::script::IsScriptValueType<bridge_test::Span> : std::true_type {};
 
 namespace bridge_test {
 namespace {
@@ -73,6 +88,33 @@ TEST_F(ConversionTest, ValueTypedPropertiesFollowALaterBind) {
   state->Bind(other);
   EXPECT_EQ(Run("assert(tostring(h.at) == 'Other.Vec2' and tostring(Test.Holder.origin) == 'Other.Vec2')"), "");
   EXPECT_EQ(Run("assert(tostring(Test.Widths.Swap({x = 1, y = 2})) == 'Other.Vec2')"), "");
+}
+
+// However small or aligned a value is, its box keeps it whole: copies stay
+// apart, compare by value, print, convert back and outlive collections.
+TEST_F(ConversionTest, ValueBoxesOfEveryLayoutKeepTheirValues) {
+  TypeRegistry values;
+  StateGoesFirst first{state};
+  values.Class<Gauge>("Test.Gauge").Ctor<float>().Field("level", &Gauge::level).ToString([](const Gauge& g) {
+    return "gauge " + std::to_string(static_cast<int>(g.level));
+  });
+  values.Class<Span>("Test.Span").Ctor<double, float>().Field("from", &Span::from).Field("to", &Span::to);
+  values.Static("Test.Layouts")
+      .StaticMethod("Gauge", [](const Gauge& g) { return g.level; })
+      .StaticMethod("Span", [](const Span& s) { return s.from + s.to; });
+  state->Bind(values);
+  static const std::vector<LuaCase> cases = {
+      {"copies stay apart", "local a = Test.Gauge(3) local b = Test.Gauge(3) b.level = 4 "
+                            "assert(a.level == 3 and b.level == 4 and a ~= b and a == Test.Gauge(3))"},
+      {"printed", "assert(tostring(Test.Gauge(7)) == 'gauge 7')"},
+      {"aligned", "local s = Test.Span(2^40 + 0.5, 1.5) assert(s.from == 2^40 + 0.5 and s.to == 1.5) "
+                  "assert(s == Test.Span(2^40 + 0.5, 1.5) and s ~= Test.Span(1, 1.5))"},
+      {"passed back", "assert(Test.Layouts.Gauge(Test.Gauge(5)) == 5 and Test.Layouts.Span(Test.Span(1, 2)) == 3)"},
+      {"outlive collections", "local keep = {} for i = 1, 300 do keep[i] = {Test.Gauge(i), Test.Span(i, i)} end "
+                              "collectgarbage() collectgarbage() "
+                              "for i = 1, 300 do assert(keep[i][1].level == i and keep[i][2].from == i) end"},
+  };
+  RUN_LUA_CASES(cases);
 }
 
 // A value that needs no destructor gets no finaliser; one that does still
