@@ -53,7 +53,7 @@ void* LuaBlockPool::Take(std::size_t cls) {
 }
 
 void LuaBlockPool::Give(void* p, std::size_t cls) {
-  if (counts_[cls] * (cls + 1) * kGrain >= kKeepBytes) {
+  if (counts_[cls] >= kKeepBytes / ((cls + 1) * kGrain)) {
     std::free(p);
     return;
   }
@@ -66,10 +66,13 @@ void LuaBlockPool::Give(void* p, std::size_t cls) {
 
 void* LuaBlockPool::Alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   auto& pool = *static_cast<LuaBlockPool*>(ud);
-  if (!ptr) osize = 0;  // Lua 5.1 and LuaJIT pass 0 here; never trust more
-  bool old_small = ptr && osize <= kMaxBlock;
+  // The two calls the collector makes most: a new small block, a freed one.
+  if (!ptr) {
+    if (nsize == 0) return nullptr;
+    return nsize <= kMaxBlock ? pool.Take(ClassOf(nsize)) : std::malloc(nsize);
+  }
+  bool old_small = osize <= kMaxBlock;
   if (nsize == 0) {
-    if (!ptr) return nullptr;
     if (old_small) pool.Give(ptr, ClassOf(osize));
     else std::free(ptr);
     return nullptr;
@@ -79,14 +82,12 @@ void* LuaBlockPool::Alloc(void* ud, void* ptr, std::size_t osize, std::size_t ns
     if (old_small && ClassOf(osize) == cls) return ptr;
     void* p = pool.Take(cls);
     if (!p) return nullptr;
-    if (ptr) {
-      std::memcpy(p, ptr, std::min(osize, nsize));
-      if (old_small) pool.Give(ptr, ClassOf(osize));
-      else std::free(ptr);
-    }
+    std::memcpy(p, ptr, std::min(osize, nsize));
+    if (old_small) pool.Give(ptr, ClassOf(osize));
+    else std::free(ptr);
     return p;
   }
-  if (!old_small) return std::realloc(ptr, nsize);  // a large block (or none) grows in place
+  if (!old_small) return std::realloc(ptr, nsize);  // a large block grows in place
   void* p = std::malloc(nsize);
   if (!p) return nullptr;
   std::memcpy(p, ptr, osize);
