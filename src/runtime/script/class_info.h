@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <typeindex>
@@ -72,7 +73,7 @@ struct MethodInfo {
 
 using LuaGetter = int (*)(lua_State* L, const PropertyInfo& p, int self);               // pushes 1
 // A getter of a value class that pushes its result through `sink`, the
-// state's cache of where that class's boxes come from (script_state.h).
+// state's cache of where that class's boxes come from (below).
 struct ValueSink;
 using LuaValueGetter = int (*)(lua_State* L, const PropertyInfo& p, int self, ValueSink& sink);  // pushes 1
 using LuaSetter = void (*)(lua_State* L, const PropertyInfo& p, int self, int value);
@@ -206,5 +207,37 @@ inline bool SlotDead(const std::shared_ptr<void>& keep) {
 }
 
 inline bool BoxDestroyed(const Box* b) { return b->kind == BoxKind::Engine && SlotDead(KeepOf(b)); }
+
+class ScriptState;
+
+// The upvalue of a value-typed getter's entry point, one per property and
+// state: the read pushes through it, without looking the state or the class
+// up. `cls` and `metatable` are what the state binds the value's type as,
+// valid while `generation` is the state's bind generation.
+struct ValueSink {
+  ScriptState* state = nullptr;
+  const PropertyInfo* property = nullptr;
+  const std::uint64_t* bind_generation = nullptr;  // the state's, moved on by every bind
+  std::uint64_t generation = 0;
+  const ClassInfo* cls = nullptr;
+  int metatable = LUA_NOREF;
+};
+
+// Renews `sink` after a bind; throws ScriptError when `type` is not bound.
+void RenewValueSink(ValueSink& sink, TypeId type);
+
+// A value-typed getter's result as a new value box: the size, the layout and
+// the copy are known here, the class and its metatable come from the sink.
+template <class T>
+void PushValueBox(lua_State* L, ValueSink& sink, const T& v) {
+  if (sink.generation != *sink.bind_generation) RenewValueSink(sink, TypeIdOf<T>());
+  auto* b = static_cast<Box*>(lua_newuserdata(L, Box::ValueBoxSize(sizeof(T))));
+  b->cls = sink.cls;
+  b->magic = Box::kMagic;
+  b->kind = BoxKind::Value;
+  new (reinterpret_cast<char*>(b) + Box::ValueOffset(sizeof(T))) T(v);  // no metatable yet if it throws
+  lua_rawgeti(L, LUA_REGISTRYINDEX, sink.metatable);
+  lua_setmetatable(L, -2);
+}
 
 }  // namespace hestrel::script

@@ -429,6 +429,7 @@ ValueSink& ScriptState::SinkFor(const PropertyInfo& p) {
     sink = std::make_unique<ValueSink>();
     sink->state = this;
     sink->property = &p;
+    sink->bind_generation = &type_generation_;
   }
   return *sink;
 }

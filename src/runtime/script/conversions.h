@@ -80,8 +80,6 @@ std::string TypeNameAt(lua_State* L, int idx);
 void PushEngineObject(lua_State* L, hestrel::Object* o, TypeId static_type);
 void PushNativeObject(lua_State* L, void* p, TypeId type, std::shared_ptr<void> keep, BoxKind kind);
 void PushValueObject(lua_State* L, TypeId type, const void* src);
-// The same through a value-typed getter's sink: no state or class lookup.
-void PushValueObject(lua_State* L, ValueSink& sink, TypeId type, const void* src);
 // A value class from a table of its fields (missing fields keep their
 // defaults); writes into `dst`, which holds a default-constructed value.
 void ValueFromTable(lua_State* L, int idx, TypeId type, void* dst);

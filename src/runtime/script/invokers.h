@@ -221,7 +221,7 @@ struct GetterInvoker {
     const G& g = *static_cast<const G*>(p.getter.get());
     T* self = SelfAt<T>(L, self_idx);
     const std::remove_cvref_t<R>& v = std::invoke(g, *self);
-    PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
+    PushValueBox(L, sink, v);
     return 1;
   }
   static Value Values(const PropertyInfo& p, const ObjectRef* ref) {
@@ -241,7 +241,7 @@ struct GetterInvoker<void, G> {
   static int LuaValue(lua_State* L, const PropertyInfo& p, int, ValueSink& sink) {
     const G& g = *static_cast<const G*>(p.getter.get());
     const std::remove_cvref_t<R>& v = std::invoke(g);
-    PushValueObject(L, sink, TypeIdOf<std::remove_cvref_t<R>>(), &v);
+    PushValueBox(L, sink, v);
     return 1;
   }
   static Value Values(const PropertyInfo& p, const ObjectRef*) {

@@ -219,14 +219,15 @@ void ScriptState::PushValueCopy(lua_State* L, BoundClass& bc, const void* src) {
   PushBox(L, bc, BoxKind::Value, const_cast<void*>(src), nullptr, nullptr);
 }
 
-// The hot form of PushBox for a value: no kind to tell apart, no object
-// cache to fill.
-void PushValueObject(lua_State* L, ValueSink& sink, TypeId type, const void* src) {
-  ScriptState::BoundClass* bc = sink.state->ValueClass(sink, type);
-  if (!bc) throw ScriptError("class " + ClassNameOf(type) + " is not bound");
-  NewValueBox(L, bc->cls, src);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, bc->metatable);
-  lua_setmetatable(L, -2);
+void RenewValueSink(ValueSink& sink, TypeId type) {
+  ScriptState::BoundClass* bc = sink.state->BoundFor(type);
+  if (!bc) {
+    sink.generation = 0;
+    throw ScriptError("class " + ClassNameOf(type) + " is not bound");
+  }
+  sink.cls = bc->cls;
+  sink.metatable = bc->metatable;
+  sink.generation = *sink.bind_generation;
 }
 
 void ScriptState::PushRef(lua_State* L, const ObjectRef& ref) {

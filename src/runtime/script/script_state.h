@@ -88,9 +88,6 @@ class ScriptState {
   void PushEngine(lua_State* L, hestrel::Object* o, TypeId static_type);
   void PushNative(lua_State* L, void* p, BoundClass& bc, std::shared_ptr<void> keep, BoxKind kind);
   void PushValueCopy(lua_State* L, BoundClass& bc, const void* src);
-  // The bound class a value-typed getter's results are boxed as: the sink's
-  // cached one while no later bind changed what a type is bound to.
-  BoundClass* ValueClass(ValueSink& sink, TypeId type);
   void PushRef(lua_State* L, const ObjectRef& ref);
 
   // The message an entry point raises once it has left its C++ scopes.
@@ -124,23 +121,5 @@ class ScriptState {
   std::unordered_map<const PropertyInfo*, std::unique_ptr<ValueSink>> value_sinks_;
   std::string pending_error_;
 };
-
-// The upvalue of a value-typed getter's entry point, one per property and
-// state: the read pushes through it, without looking the state or the
-// class up. `bc` is valid while `generation` is the state's.
-struct ValueSink {
-  ScriptState* state = nullptr;
-  const PropertyInfo* property = nullptr;
-  ScriptState::BoundClass* bc = nullptr;
-  std::uint64_t generation = 0;
-};
-
-inline ScriptState::BoundClass* ScriptState::ValueClass(ValueSink& sink, TypeId type) {
-  if (sink.generation != type_generation_) {
-    sink.bc = BoundFor(type);
-    sink.generation = sink.bc ? type_generation_ : 0;
-  }
-  return sink.bc;
-}
 
 }  // namespace hestrel::script
