@@ -90,6 +90,26 @@ TEST_F(ConversionTest, ValueTypedPropertiesFollowALaterBind) {
   EXPECT_EQ(Run("assert(tostring(Test.Widths.Swap({x = 1, y = 2})) == 'Other.Vec2')"), "");
 }
 
+// A read before the value's class is bound fails clearly, and the same
+// getter boxes its values once the class is bound.
+TEST_F(ConversionTest, AValueTypedReadWaitsForItsClassToBeBound) {
+  TypeRegistry notes;
+  StateGoesFirst first{state};
+  Holder holder;
+  registry.Class<Holder>("Test.Holder").Property("note", [](const Holder& x) { return x.note; });
+  state->BindClass(*registry.FindType(TypeIdOf<Holder>()));
+  Convert<Holder*>::Push(state->L(), &holder);
+  lua_setglobal(state->L(), "h");
+  for (int i = 0; i < 2; ++i) {
+    std::string error = Run("local n = h.note");
+    EXPECT_NE(error.find("Test.Holder.note"), std::string::npos) << error;
+    EXPECT_NE(error.find("is not bound"), std::string::npos) << error;
+  }
+  notes.Class<Note>("Test.Note").Field("text", &Note::text);
+  state->Bind(notes);
+  EXPECT_EQ(Run("local a = h.note a.text = 'm' assert(h.note.text == 'n' and a.text == 'm')"), "");
+}
+
 // However small or aligned a value is, its box keeps it whole: copies stay
 // apart, compare by value, print, convert back and outlive collections.
 TEST_F(ConversionTest, ValueBoxesOfEveryLayoutKeepTheirValues) {
