@@ -17,7 +17,7 @@ class LuaBlockPool {
  public:
   static constexpr std::size_t kGrain = 8;  // Lua blocks need no more alignment
   static constexpr std::size_t kMaxBlock = 256;
-  static constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kKeepBytes = std::size_t{256} << 10;
 
   LuaBlockPool() = default;
   LuaBlockPool(const LuaBlockPool&) = delete;

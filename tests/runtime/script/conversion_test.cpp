@@ -98,8 +98,8 @@ TEST_F(ConversionTest, AValueTypedReadWaitsForItsClassToBeBound) {
   Holder holder;
   registry.Class<Holder>("Test.Holder").Property("note", [](const Holder& x) { return x.note; });
   state->BindClass(*registry.FindType(TypeIdOf<Holder>()));
-  Convert<Holder*>::Push(state->L(), &holder);
-  lua_setglobal(state->L(), "h");
+  Convert<Holder*>::Push(state->lua(), &holder);
+  lua_setglobal(state->lua(), "h");
   for (int i = 0; i < 2; ++i) {
     std::string error = Run("local n = h.note");
     EXPECT_NE(error.find("Test.Holder.note"), std::string::npos) << error;

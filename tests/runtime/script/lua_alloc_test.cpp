@@ -96,7 +96,7 @@ TEST(LuaBlockPoolTest, AStateRunsOnIt) {
     assert(#keep == 200 and keep[200][1] == 20000 and keep[200][2] == "20000" and keep[200][3]() == 20000)
   )");
   void* ud = nullptr;
-  EXPECT_EQ(lua_getallocf(state.L(), &ud), &LuaBlockPool::Alloc);
+  EXPECT_EQ(lua_getallocf(state.lua(), &ud), &LuaBlockPool::Alloc);
   EXPECT_GT(static_cast<LuaBlockPool*>(ud)->kept_blocks(), 0u);
 }
 
