@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/web/gather_stream.h"
+
 namespace hestrel::test {
 
 namespace asio = boost::asio;
@@ -47,7 +49,14 @@ std::vector<Bytes> WsTestServer::Frames(const Bytes& joined) {
 
 Bytes WsTestServer::Join(const Bytes& binaryMessage) {
   Bytes out;
-  for (const Bytes& f : Frames(binaryMessage)) out.insert(out.end(), f.begin() + 3, f.end());
+  std::size_t at = 0;
+  while (at + 3 <= binaryMessage.size()) {
+    const std::size_t n = binaryMessage[at] | (binaryMessage[at + 1] << 8);
+    const std::size_t end = std::min(binaryMessage.size(), at + 2 + n);
+    out.insert(out.end(), binaryMessage.begin() + static_cast<std::ptrdiff_t>(at + 3),
+               binaryMessage.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
   return out;
 }
 
@@ -116,17 +125,24 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   ServerSession(WsTestServer::Impl* server, tcp::socket socket, int number)
       : server_(server), ws_(MakeStream(std::move(socket))), number_(number) {}
 
-  websocket::stream<Stream> MakeStream(tcp::socket socket) {
+  // Its writes are gathered like the client's: the answers to the messages
+  // of one read go out in one write.
+  using WsStream = websocket::stream<web::GatherStream<Stream>>;
+
+  WsStream MakeStream(tcp::socket socket) {
     if constexpr (kTls) {
-      return websocket::stream<Stream>(std::move(socket), *server_->tls);
+      return WsStream(std::move(socket), *server_->tls);
     } else {
-      return websocket::stream<Stream>(std::move(socket));
+      return WsStream(std::move(socket));
     }
   }
 
+  // The TLS or TCP stream under the gathering layer.
+  Stream& Transport() { return ws_.next_layer().next_layer(); }
+
   void Start() {
     if constexpr (kTls) {
-      ws_.next_layer().async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+      Transport().async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
         if (ec) return self->End();
         self->ReadRequest();
       });
@@ -136,7 +152,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   }
 
   void ReadRequest() {
-    http::async_read(ws_.next_layer(), buffer_, request_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+    http::async_read(Transport(), buffer_, request_, [self = this->shared_from_this()](error_code ec, std::size_t) {
       if (ec) return self->End();
       if (self->server_->options.refuseStatus) return self->Refuse();
       self->ws_.read_message_max(64u << 20);
@@ -167,8 +183,8 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
         static_cast<http::status>(server_->options.refuseStatus), request_.version());
     answer->body() = "refused";
     answer->prepare_payload();
-    http::async_write(ws_.next_layer(), *answer, [self = this->shared_from_this(), answer](error_code, std::size_t) {
-      self->Drop();
+    http::async_write(Transport(), *answer, [self = this->shared_from_this(), answer](error_code, std::size_t) {
+      self->Reset();
       self->End();
     });
   }
@@ -180,11 +196,12 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
       const auto* p = static_cast<const std::uint8_t*>(data.data());
       WsTestServer::Message m{self->number_, self->ws_.got_text(), Bytes(p, p + data.size())};
       self->in_.consume(self->in_.size());
+      const Bytes joined = m.text ? Bytes() : WsTestServer::Join(m.bytes);
       std::vector<Bytes> answers;
       {
         std::lock_guard lock(self->server_->mutex);
-        if (!m.text && !self->server_->silent) answers = self->server_->responder(WsTestServer::Join(m.bytes));
-        self->server_->received.push_back(m);
+        if (!m.text && !self->server_->silent) answers = self->server_->responder(joined);
+        self->server_->received.push_back(std::move(m));
         self->server_->changed.notify_all();
       }
       for (Bytes& a : answers) self->Send(false, WsTestServer::Frame(a));
@@ -224,7 +241,13 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
     ws_.async_close(close_, [self = this->shared_from_this()](error_code) {});
   }
 
+  // What was written before goes out first, as it would without the
+  // gathering layer.
   void Drop() override {
+    ws_.next_layer().AfterFlush([self = this->shared_from_this()] { self->Reset(); });
+  }
+
+  void Reset() {
     error_code ignored;
     auto& s = beast::get_lowest_layer(ws_);
     s.socket().set_option(asio::socket_base::linger(true, 0), ignored);
@@ -240,7 +263,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   }
 
   WsTestServer::Impl* server_;
-  websocket::stream<Stream> ws_;
+  WsStream ws_;
   int number_;
   beast::flat_buffer buffer_;
   beast::flat_buffer in_;
@@ -256,6 +279,8 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
 }  // namespace
 
 void WsTestServer::Impl::Begin(tcp::socket socket) {
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);  // small answers leave at once, as a game server's do
   int number = 0;
   {
     std::lock_guard lock(mutex);
