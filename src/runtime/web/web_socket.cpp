@@ -23,6 +23,7 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/world.h"
+#include "runtime/web/gather_stream.h"
 
 namespace hestrel::web {
 
@@ -54,6 +55,7 @@ struct Service {
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   std::mutex mutex;
   std::deque<WebSocket::Event> pending;
+  std::atomic<std::size_t> pendingCount{0};  // pending.size(), read without the lock
   std::thread thread{[this] { io.run(); }};
 
   static Service& Get() {
@@ -161,6 +163,38 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
   virtual void Close() = 0;
   virtual void Write(bool text, std::vector<std::uint8_t> bytes) = 0;
 
+  // What the main thread asked for since the io thread last looked: sends
+  // and a close, in order. Taken by one task on the io thread, so a frame's
+  // sends reach the stream together and leave in one write.
+  struct Outgoing {
+    enum class Kind : std::uint8_t { Binary, Text, Close } kind;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Main thread; true when the io thread must be told.
+  bool Queue(Outgoing out) {
+    std::lock_guard lock(outMutex_);
+    outbox_.push_back(std::move(out));
+    if (drainPosted_) return false;
+    drainPosted_ = true;
+    return true;
+  }
+  // Io thread.
+  void Drain() {
+    std::vector<Outgoing> batch;
+    {
+      std::lock_guard lock(outMutex_);
+      batch.swap(outbox_);
+      drainPosted_ = false;
+    }
+    for (Outgoing& o : batch) {
+      if (o.kind == Outgoing::Kind::Close) {
+        Close();
+      } else {
+        Write(o.kind == Outgoing::Kind::Text, std::move(o.bytes));
+      }
+    }
+  }
+
  protected:
   void Emit(Event event) {
     if (ended_ || !owner_) return;
@@ -169,6 +203,7 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
     Service& s = Service::Get();
     std::lock_guard lock(s.mutex);
     s.pending.push_back(std::move(event));
+    s.pendingCount.store(s.pending.size(), std::memory_order_release);
     if (last) {
       // Counted out once its last event waits: a count of 0 with nothing
       // pending means every end has been delivered.
@@ -184,12 +219,19 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
   std::shared_ptr<WebSocket> owner_;
   Options options_;
   bool ended_ = false;
+
+ private:
+  std::mutex outMutex_;
+  std::vector<Outgoing> outbox_;
+  bool drainPosted_ = false;
 };
 
 namespace {
 
-using PlainStream = ws::stream<beast::tcp_stream>;
-using TlsStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The stream's writes are gathered: the messages queued on a socket reach it
+// in one write, not one write each.
+using PlainStream = ws::stream<GatherStream<beast::tcp_stream>>;
+using TlsStream = ws::stream<GatherStream<beast::ssl_stream<beast::tcp_stream>>>;
 
 // An ssl context for the client side that verifies the chain and the host.
 std::unique_ptr<ssl::context> ClientTls(const std::string& caFile) {
@@ -287,7 +329,7 @@ class Conn final : public WebSocket::Connection {
     error_code ignored;
     beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ignored);
     if constexpr (kTls) {
-      auto& tls = stream_.next_layer();
+      auto& tls = stream_.next_layer().next_layer();
       error_code notAddress;
       asio::ip::make_address(endpoint_.host, notAddress);
       if (notAddress) SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str());
@@ -443,6 +485,30 @@ void WebSocket::Post(F&& f) {
   asio::post(Service::Get().io, [c = connection_, f = std::forward<F>(f)]() mutable { f(*c); });
 }
 
+namespace {
+
+// Main thread: while DeliverPending raises events, the io thread is told of
+// new sends once, when the batch has been raised.
+int g_delivering = 0;
+std::vector<std::shared_ptr<WebSocket::Connection>> g_toDrain;
+
+void PostDrain(std::shared_ptr<WebSocket::Connection> c) {
+  asio::post(Service::Get().io, [c = std::move(c)] { c->Drain(); });
+}
+
+}  // namespace
+
+void WebSocket::Queue(bool text, bool close, std::vector<std::uint8_t> bytes) {
+  using Kind = Connection::Outgoing::Kind;
+  const Kind kind = close ? Kind::Close : text ? Kind::Text : Kind::Binary;
+  if (!connection_->Queue(Connection::Outgoing{kind, std::move(bytes)})) return;
+  if (g_delivering > 0) {
+    g_toDrain.push_back(connection_);
+  } else {
+    PostDrain(connection_);
+  }
+}
+
 void WebSocket::Open() {
   if (state_ != State::Created) return;
   state_ = State::Opening;
@@ -466,17 +532,18 @@ void WebSocket::Open() {
 void WebSocket::Close() {
   if (state_ == State::Created || state_ == State::Ended || state_ == State::Closing) return;
   state_ = State::Closing;
-  Post([](Connection& c) { c.Close(); });
+  // Behind the sends before it.
+  if (connection_) Queue(false, true, {});
 }
 
 void WebSocket::Send(std::vector<std::uint8_t> bytes) {
   if (state_ != State::Open) return;
-  Post([b = std::move(bytes)](Connection& c) mutable { c.Write(false, std::move(b)); });
+  Queue(false, false, std::move(bytes));
 }
 
 void WebSocket::SendText(std::string text) {
   if (state_ != State::Open) return;
-  Post([t = std::move(text)](Connection& c) mutable { c.Write(true, std::vector<std::uint8_t>(t.begin(), t.end())); });
+  Queue(true, false, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void WebSocket::Deliver(Event& e) {
@@ -507,22 +574,26 @@ void WebSocket::Deliver(Event& e) {
 
 void WebSocket::DeliverPending() {
   Service& s = Service::Get();
+  if (s.pendingCount.load(std::memory_order_acquire) == 0) return;
   std::deque<Event> batch;
   {
     std::lock_guard lock(s.mutex);
     batch.swap(s.pending);
+    s.pendingCount.store(0, std::memory_order_release);
   }
+  ++g_delivering;
   for (Event& e : batch) {
     std::shared_ptr<WebSocket> socket = std::move(e.socket);
     socket->Deliver(e);
   }
+  if (--g_delivering == 0) {
+    auto drains = std::move(g_toDrain);
+    g_toDrain.clear();
+    for (auto& c : drains) PostDrain(std::move(c));
+  }
 }
 
-std::size_t WebSocket::PendingCount() {
-  Service& s = Service::Get();
-  std::lock_guard lock(s.mutex);
-  return s.pending.size();
-}
+std::size_t WebSocket::PendingCount() { return Service::Get().pendingCount.load(std::memory_order_acquire); }
 
 std::size_t WebSocket::OpenCount() { return g_openConnections.load(); }
 

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ class WebSocketEvent {
   void Raise(A... args) const;
 
  private:
-  std::vector<Handler> handlers_;
+  // A deque: adding a handler leaves the running one where it is.
+  std::deque<Handler> handlers_;
 };
 
 // Why a socket failed; its message is the text the error events carry.
@@ -129,6 +131,7 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   void Deliver(Event& event);
   template <class F>
   void Post(F&& f);
+  void Queue(bool text, bool close, std::vector<std::uint8_t> bytes);
 
   std::string url_;
   Endpoint endpoint_;
@@ -145,7 +148,7 @@ void WebSocketEvent<A...>::Raise(A... args) const {
   // A handler may add handlers; those run from the next event on.
   const std::size_t n = handlers_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Handler h = handlers_[i];
+    const Handler& h = handlers_[i];
     try {
       h(args...);
     } catch (const std::exception& e) {
