@@ -11,7 +11,6 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -168,11 +167,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
         // What the test asked for before the upgrade was answered goes now:
         // the answer's write had the stream until here.
         self->open_ = true;
-        if (self->closeAfter_ && self->out_.empty()) {
-          self->DoClose();
-        } else {
-          self->WriteNext();
-        }
+        self->WriteNext();
         self->Read();
       });
     });
@@ -209,19 +204,39 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
     });
   }
 
+  // Each message one whole unmasked frame, framed here so that the answers
+  // queued while a write is out leave together in the next; Beast writes its
+  // own frames (pongs, the close) whole between them.
   void Send(bool text, Bytes bytes) override {
     if (closeAfter_) return;  // nothing goes out after the close frame
-    out_.push_back({text, std::move(bytes)});
-    if (open_ && out_.size() == 1) WriteNext();
+    const std::size_t n = bytes.size();
+    framed_.push_back(static_cast<std::uint8_t>(0x80 | (text ? 0x1 : 0x2)));
+    if (n < 126) {
+      framed_.push_back(static_cast<std::uint8_t>(n));
+    } else if (n <= 0xffff) {
+      framed_.insert(framed_.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    } else {
+      framed_.push_back(127);
+      for (int i = 7; i >= 0; --i) framed_.push_back(static_cast<std::uint8_t>(std::uint64_t{n} >> (8 * i)));
+    }
+    framed_.insert(framed_.end(), bytes.begin(), bytes.end());
+    if (open_ && !writing_) WriteNext();
   }
 
+  // One write out at a time; the close frame after the last message.
   void WriteNext() {
-    if (out_.empty()) return;
-    ws_.text(out_.front().first);
-    ws_.async_write(asio::buffer(out_.front().second), [self = this->shared_from_this()](error_code ec, std::size_t) {
+    if (framed_.empty()) {
+      if (closeAfter_) DoClose();
+      return;
+    }
+    if (!ws_.is_open()) return framed_.clear();
+    writing_ = true;
+    sending_.swap(framed_);
+    framed_.clear();
+    asio::async_write(ws_.next_layer(), asio::buffer(sending_), [self = this->shared_from_this()](error_code ec, std::size_t) {
+      self->writing_ = false;
+      self->sending_.clear();
       if (ec) return;
-      self->out_.pop_front();
-      if (self->closeAfter_ && self->out_.empty()) return self->DoClose();
       self->WriteNext();
     });
   }
@@ -230,7 +245,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
     if (closeAfter_) return;
     close_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
     closeAfter_ = true;
-    if (open_ && out_.empty()) DoClose();
+    if (open_ && !writing_) WriteNext();
   }
 
   // One close per stream: a second one while the first is out would be two
@@ -268,7 +283,9 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   beast::flat_buffer buffer_;
   beast::flat_buffer in_;
   http::request<http::string_body> request_;
-  std::deque<std::pair<bool, Bytes>> out_;
+  Bytes framed_;   // whole frames waiting for the write that is out
+  Bytes sending_;  // the frames of that write
+  bool writing_ = false;
   websocket::close_reason close_{};
   bool open_ = false;
   bool closeAfter_ = false;

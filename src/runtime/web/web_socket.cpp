@@ -17,6 +17,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <cstring>
 #include <thread>
 
 #include "runtime/core/component.h"
@@ -278,21 +280,57 @@ class Conn final : public WebSocket::Connection {
       beast::get_lowest_layer(stream_).socket().close(ignored);
       return;
     }
-    queue_.clear();
+    framed_.clear();
     if (!writing_) StartClose();
   }
 
+  // Each message is one whole frame (FIN set, masked as a client's must be),
+  // framed here so that the messages queued while a write is out go to the
+  // stream's layer below in one write; Beast's own frames (pongs, pings, the
+  // close) are written whole between them.
   void Write(bool text, std::vector<std::uint8_t> bytes) override {
     if (!open_ || ended_ || closeAsked_) return;
-    queue_.push_back({text, std::move(bytes)});
+    AppendFrame(text, bytes);
     if (!writing_) WriteNext();
   }
 
  private:
-  struct Outgoing {
-    bool text;
-    std::vector<std::uint8_t> bytes;
-  };
+  void AppendFrame(bool text, const std::vector<std::uint8_t>& payload) {
+    const std::uint64_t n = payload.size();
+    std::uint8_t head[14];
+    std::size_t h = 0;
+    head[h++] = static_cast<std::uint8_t>(0x80 | (text ? 0x1 : 0x2));
+    if (n < 126) {
+      head[h++] = static_cast<std::uint8_t>(0x80 | n);
+    } else if (n <= 0xffff) {
+      head[h++] = 0x80 | 126;
+      head[h++] = static_cast<std::uint8_t>(n >> 8);
+      head[h++] = static_cast<std::uint8_t>(n);
+    } else {
+      head[h++] = 0x80 | 127;
+      for (int i = 7; i >= 0; --i) head[h++] = static_cast<std::uint8_t>(n >> (8 * i));
+    }
+    const std::uint32_t key = static_cast<std::uint32_t>(mask_());
+    std::memcpy(head + h, &key, 4);
+    const std::uint8_t* k = head + h;
+    h += 4;
+    const std::size_t at = framed_.size();
+    framed_.resize(at + h + n);
+    std::uint8_t* out = framed_.data() + at;
+    std::memcpy(out, head, h);
+    out += h;
+    std::uint64_t k8;  // the key four times over, in byte order
+    std::memcpy(&k8, k, 4);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&k8) + 4, k, 4);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, payload.data() + i, 8);
+      v ^= k8;
+      std::memcpy(out + i, &v, 8);
+    }
+    for (; i < n; ++i) out[i] = payload[i] ^ k[i & 3];
+  }
 
   Stream MakeStream() {
     if constexpr (kTls) {
@@ -410,18 +448,25 @@ class Conn final : public WebSocket::Connection {
     Abort();
   }
 
+  // One write out at a time: what is framed meanwhile goes in the next.
   void WriteNext() {
-    if (queue_.empty() || ended_) return;
+    if (framed_.empty() || ended_) return;
+    if (!stream_.is_open()) {
+      // The close handshake has begun (or the stream failed): no more data.
+      framed_.clear();
+      return;
+    }
     writing_ = true;
-    stream_.text(queue_.front().text);
-    stream_.async_write(asio::buffer(queue_.front().bytes), [self = Self()](error_code ec, std::size_t) {
+    sending_.swap(framed_);
+    framed_.clear();
+    asio::async_write(stream_.next_layer(), asio::buffer(sending_), [self = Self()](error_code ec, std::size_t) {
       self->writing_ = false;
+      self->sending_.clear();
       if (ec) {
-        self->queue_.clear();
+        self->framed_.clear();
         if (!self->ended_) self->Fail("Send failed: " + Describe(ec));
         return self->Abort();
       }
-      if (!self->queue_.empty()) self->queue_.pop_front();
       if (self->closeAsked_) return self->StartClose();
       self->WriteNext();
     });
@@ -448,7 +493,9 @@ class Conn final : public WebSocket::Connection {
   Stream stream_;
   beast::http::response<beast::http::string_body> answer_;
   beast::flat_buffer buffer_;
-  std::deque<Outgoing> queue_;
+  std::vector<std::uint8_t> framed_;   // whole frames waiting for the write that is out
+  std::vector<std::uint8_t> sending_;  // the frames of that write
+  std::mt19937 mask_{std::random_device{}()};
   std::chrono::steady_clock::time_point deadline_{};
   bool autoPing_ = false;
   int pingFrequency_ = 0;
