@@ -200,6 +200,9 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
         self->server_->changed.notify_all();
       }
       for (Bytes& a : answers) self->Send(false, WsTestServer::Frame(a));
+      // Once the close has begun it reads on to the client's close frame
+      // itself: a read started now would wait behind it.
+      if (self->closing_) return;
       self->Read();
     });
   }
@@ -253,7 +256,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   void DoClose() {
     if (closing_) return;
     closing_ = true;
-    ws_.async_close(close_, [self = this->shared_from_this()](error_code) {});
+    ws_.async_close(close_, [self = this->shared_from_this()](error_code) { self->End(); });
   }
 
   // What was written before goes out first, as it would without the

@@ -23,15 +23,17 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,20 +80,24 @@ class GatherStream {
   // Runs `then` once every gathered byte is out (or the socket failed).
   template <class F>
   void AfterFlush(F then) {
-    State& s = *state_;
-    if (!s.writing && s.pending.empty()) {
-      boost::asio::post(get_executor(), std::move(then));
-      return;
-    }
-    auto held = std::make_shared<F>(std::move(then));
-    s.drained.push_back([held] { (*held)(); });
-    s.Flush();
+    ++state_->flushWaits;
+    state_->WhenFlushed([state = state_, then = std::move(then)]() mutable {
+      --state->flushWaits;
+      then();
+    });
+    state_->Flush();
   }
 
  private:
+  // Waits are timer waits, not stored callbacks: the io context owns a
+  // waiting handler, and one it destroys unrun (when it stops) lets go of
+  // whatever the handler holds, the stream with this state included.
   struct State : std::enable_shared_from_this<State> {
-    explicit State(executor_type e) : ex(std::move(e)) {}
+    explicit State(executor_type e) : ex(e), wake(e) { wake.expires_at(boost::asio::steady_timer::time_point::max()); }
     executor_type ex;
+    boost::asio::basic_waitable_timer<std::chrono::steady_clock, boost::asio::wait_traits<std::chrono::steady_clock>,
+                                      executor_type>
+        wake;  // never expires; cancelled when the waits should look again
     Next* next = nullptr;  // null once the stream is gone
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> out;  // what the socket write that is out holds
@@ -101,8 +107,31 @@ class GatherStream {
     bool checkPosted = false;
     std::uint64_t seen = 0;  // `writes` when the check was posted
     int rounds = 0;
-    std::vector<std::function<void()>> held;     // completions waiting for room
-    std::vector<std::function<void()>> drained;  // waiting for everything to be out
+
+    bool Flushed() const { return !next || failed || (!writing && pending.empty()); }
+    bool Full() const { return next && !failed && writing && pending.size() > kHoldAbove; }
+
+    template <class F>
+    void WhenFlushed(F then) {
+      if (Flushed()) {
+        boost::asio::post(ex, std::move(then));
+        return;
+      }
+      wake.async_wait([self = this->shared_from_this(), then = std::move(then)](boost::system::error_code) mutable {
+        self->WhenFlushed(std::move(then));
+      });
+    }
+
+    template <class F>
+    void WhenRoom(F then) {
+      if (!Full()) {
+        boost::asio::post(ex, std::move(then));
+        return;
+      }
+      wake.async_wait([self = this->shared_from_this(), then = std::move(then)](boost::system::error_code) mutable {
+        self->WhenRoom(std::move(then));
+      });
+    }
 
     // After a write's completion: the bytes go out once a round of the io
     // thread's ready work passes without a further write.
@@ -127,27 +156,17 @@ class GatherStream {
     void Flush() {
       if (writing || !next) return;
       if (failed) pending.clear();
-      if (pending.empty()) {
-        // Held writes of a failed socket complete; the writes after them fail.
-        Release();
-        RunDrained();
-        return;
+      if (!pending.empty()) {
+        out.swap(pending);
+        pending.clear();
+        writing = true;
+        boost::asio::async_write(*next, boost::asio::buffer(out),
+                                 [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+                                   self->Written(ec);
+                                 });
       }
-      out.swap(pending);
-      pending.clear();
-      writing = true;
-      boost::asio::async_write(*next, boost::asio::buffer(out),
-                               [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
-                                 self->Written(ec);
-                               });
-      // Room again: the held writes go into the next one.
-      Release();
-    }
-
-    void Release() {
-      auto waiting = std::move(held);
-      held.clear();
-      for (auto& f : waiting) f();
+      // Room again, or all out: the waits look again.
+      wake.cancel();
     }
 
     void Written(boost::system::error_code ec) {
@@ -161,16 +180,12 @@ class GatherStream {
         boost::beast::get_lowest_layer(*next).socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
       }
       // What came meanwhile is likely part of a burst that goes on: it waits
-      // like any other write, unless writes are held for room or wait for it.
-      if (held.empty() && drained.empty() && !failed && !pending.empty()) return FlushSoon();
+      // like any other write. Held writes and a teardown are not kept waiting.
+      if (!failed && !pending.empty() && pending.size() <= kHoldAbove && flushWaits == 0) return FlushSoon();
       Flush();
     }
 
-    void RunDrained() {
-      auto run = std::move(drained);
-      drained.clear();
-      for (auto& f : run) f();
-    }
+    int flushWaits = 0;  // AfterFlush calls waiting
   };
 
   template <class Handler, class Buffers>
@@ -186,18 +201,14 @@ class GatherStream {
     const std::size_t at = s.pending.size();
     s.pending.resize(at + n);
     boost::asio::buffer_copy(boost::asio::buffer(s.pending.data() + at, n), buffers);
-    auto complete = [state = state_, h = std::move(handler), n, serial]() mutable {
+    auto complete = boost::asio::bind_executor(ex, [state = state_, h = std::move(handler), n, serial]() mutable {
       std::move(h)(boost::system::error_code{}, n);
       // The last write so far: what is gathered goes out soon.
       if (state->writes == serial) state->FlushSoon();
-    };
+    });
     if (!s.writing && s.pending.size() >= kFlushAt) s.Flush();
-    if (s.writing && s.pending.size() > kHoldAbove) {
-      auto held = std::make_shared<decltype(complete)>(std::move(complete));
-      s.held.push_back([ex, held]() mutable { boost::asio::post(ex, std::move(*held)); });
-      return;
-    }
-    boost::asio::post(ex, std::move(complete));
+    // Past the limit the write completes once the write that is out is done.
+    s.WhenRoom(std::move(complete));
   }
 
   Next next_;

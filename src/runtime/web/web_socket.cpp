@@ -430,6 +430,9 @@ class Conn final : public WebSocket::Connection {
     }
     buffer_.consume(buffer_.size());
     Emit(std::move(e));
+    // Once our close has begun, the close reads on to the peer's close frame
+    // itself: a read started now would wait behind it.
+    if (closing_) return;
     Read();
   }
 
@@ -476,8 +479,16 @@ class Conn final : public WebSocket::Connection {
     if (ended_ || closing_) return;
     closing_ = true;
     stream_.async_close(ws::close_code::normal, [self = Self()](error_code ec) {
-      // The read loop usually reports the close first, with the peer's frame.
-      if (ec && !self->ended_) self->Closed(1006, Describe(ec));
+      // The read loop usually reports the close first, with the peer's frame;
+      // when it had stopped for the close, the close reports it.
+      if (!self->ended_) {
+        if (ec) {
+          self->Closed(1006, Describe(ec));
+        } else {
+          const auto& r = self->stream_.reason();
+          self->Closed(static_cast<std::uint16_t>(r.code), std::string(r.reason.c_str(), r.reason.size()));
+        }
+      }
       self->Abort();
     });
   }
