@@ -521,7 +521,11 @@ class Conn final : public WebSocket::Connection {
 WebSocket::WebSocket(std::string url, Endpoint endpoint, Options options)
     : url_(std::move(url)), endpoint_(std::move(endpoint)), options_(std::move(options)), id_(g_nextId++) {}
 
-WebSocket::~WebSocket() = default;
+// The io side goes on the io thread, where its last handlers run: its stream
+// is never torn down under one of them.
+WebSocket::~WebSocket() {
+  if (connection_) asio::post(Service::Get().io, [c = std::move(connection_)] {});
+}
 
 WebSocket::Options& WebSocket::Defaults() {
   static Options options;
