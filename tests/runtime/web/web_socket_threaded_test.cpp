@@ -123,6 +123,39 @@ TEST(WebSocketClient, OpensSendsAndReceivesWholeMessagesInOrder) {
   EXPECT_EQ(server.PingsReceived(), 0);  // its own pings are off by default
 }
 
+// Writes are gathered into few socket writes, and a burst larger than the
+// gathering buffer waits for room: every message still arrives whole, alone
+// and in order, both ways.
+TEST(WebSocketClient, ABurstOfLargeMessagesArrivesWholeAndInOrder) {
+  WsTestServer server;
+  server.SetResponder([](const Bytes&) { return std::vector<Bytes>{}; });
+  Recorder r;
+  auto s = OpenTo(server.Url("/burst"), r);
+  ASSERT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
+  std::vector<Bytes> sent;
+  for (std::size_t k = 0; k < 6; ++k) {
+    Bytes b(300000 + k * 1000);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31 + k);
+    sent.push_back(b);
+    s->Send(b);
+    s->SendText("after " + std::to_string(k));
+  }
+  ASSERT_TRUE(server.WaitReceived(12));
+  const auto got = server.Received();
+  ASSERT_EQ(got.size(), 12u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_FALSE(got[2 * k].text);
+    EXPECT_EQ(got[2 * k].bytes, sent[k]) << k;
+    EXPECT_TRUE(got[2 * k + 1].text);
+    const std::string text = "after " + std::to_string(k);
+    EXPECT_EQ(got[2 * k + 1].bytes, Bytes(text.begin(), text.end()));
+  }
+
+  for (const Bytes& b : sent) server.SendBinary(b);
+  ASSERT_TRUE(PumpUntil([&] { return r.binaries.size() >= sent.size(); }));
+  EXPECT_EQ(r.binaries, sent);
+}
+
 TEST(WebSocketClient, CloseFrameGivesCodeAndReason) {
   WsTestServer server;
   Recorder r;
