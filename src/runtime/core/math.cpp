@@ -317,39 +317,39 @@ bool Matrix4x4::isIdentity() const { return *this == identity(); }
 
 Matrix4x4 Matrix4x4::inverse() const {
   // Cofactor expansion over 2x2 sub-determinants.
-  auto a = [this](int r, int c) { return (*this)(r, c); };
-  float s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
-  float s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
-  float s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
-  float s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
-  float s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
-  float s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
-  float c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
-  float c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
-  float c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
-  float c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
-  float c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
-  float c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
+  auto at = [this](int r, int c) { return (*this)(r, c); };
+  float s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1);
+  float s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
+  float s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3);
+  float s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
+  float s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3);
+  float s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
+  float c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3);
+  float c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
+  float c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2);
+  float c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
+  float c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2);
+  float c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
   float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
   if (std::fabs(det) < 1e-12f) return zero();
   float inv = 1.0f / det;
   Matrix4x4 r;
-  r(0, 0) = (a(1, 1) * c5 - a(1, 2) * c4 + a(1, 3) * c3) * inv;
-  r(0, 1) = (-a(0, 1) * c5 + a(0, 2) * c4 - a(0, 3) * c3) * inv;
-  r(0, 2) = (a(3, 1) * s5 - a(3, 2) * s4 + a(3, 3) * s3) * inv;
-  r(0, 3) = (-a(2, 1) * s5 + a(2, 2) * s4 - a(2, 3) * s3) * inv;
-  r(1, 0) = (-a(1, 0) * c5 + a(1, 2) * c2 - a(1, 3) * c1) * inv;
-  r(1, 1) = (a(0, 0) * c5 - a(0, 2) * c2 + a(0, 3) * c1) * inv;
-  r(1, 2) = (-a(3, 0) * s5 + a(3, 2) * s2 - a(3, 3) * s1) * inv;
-  r(1, 3) = (a(2, 0) * s5 - a(2, 2) * s2 + a(2, 3) * s1) * inv;
-  r(2, 0) = (a(1, 0) * c4 - a(1, 1) * c2 + a(1, 3) * c0) * inv;
-  r(2, 1) = (-a(0, 0) * c4 + a(0, 1) * c2 - a(0, 3) * c0) * inv;
-  r(2, 2) = (a(3, 0) * s4 - a(3, 1) * s2 + a(3, 3) * s0) * inv;
-  r(2, 3) = (-a(2, 0) * s4 + a(2, 1) * s2 - a(2, 3) * s0) * inv;
-  r(3, 0) = (-a(1, 0) * c3 + a(1, 1) * c1 - a(1, 2) * c0) * inv;
-  r(3, 1) = (a(0, 0) * c3 - a(0, 1) * c1 + a(0, 2) * c0) * inv;
-  r(3, 2) = (-a(3, 0) * s3 + a(3, 1) * s1 - a(3, 2) * s0) * inv;
-  r(3, 3) = (a(2, 0) * s3 - a(2, 1) * s1 + a(2, 2) * s0) * inv;
+  r(0, 0) = (at(1, 1) * c5 - at(1, 2) * c4 + at(1, 3) * c3) * inv;
+  r(0, 1) = (-at(0, 1) * c5 + at(0, 2) * c4 - at(0, 3) * c3) * inv;
+  r(0, 2) = (at(3, 1) * s5 - at(3, 2) * s4 + at(3, 3) * s3) * inv;
+  r(0, 3) = (-at(2, 1) * s5 + at(2, 2) * s4 - at(2, 3) * s3) * inv;
+  r(1, 0) = (-at(1, 0) * c5 + at(1, 2) * c2 - at(1, 3) * c1) * inv;
+  r(1, 1) = (at(0, 0) * c5 - at(0, 2) * c2 + at(0, 3) * c1) * inv;
+  r(1, 2) = (-at(3, 0) * s5 + at(3, 2) * s2 - at(3, 3) * s1) * inv;
+  r(1, 3) = (at(2, 0) * s5 - at(2, 2) * s2 + at(2, 3) * s1) * inv;
+  r(2, 0) = (at(1, 0) * c4 - at(1, 1) * c2 + at(1, 3) * c0) * inv;
+  r(2, 1) = (-at(0, 0) * c4 + at(0, 1) * c2 - at(0, 3) * c0) * inv;
+  r(2, 2) = (at(3, 0) * s4 - at(3, 1) * s2 + at(3, 3) * s0) * inv;
+  r(2, 3) = (-at(2, 0) * s4 + at(2, 1) * s2 - at(2, 3) * s0) * inv;
+  r(3, 0) = (-at(1, 0) * c3 + at(1, 1) * c1 - at(1, 2) * c0) * inv;
+  r(3, 1) = (at(0, 0) * c3 - at(0, 1) * c1 + at(0, 2) * c0) * inv;
+  r(3, 2) = (-at(3, 0) * s3 + at(3, 1) * s1 - at(3, 2) * s0) * inv;
+  r(3, 3) = (at(2, 0) * s3 - at(2, 1) * s1 + at(2, 2) * s0) * inv;
   return r;
 }
 
