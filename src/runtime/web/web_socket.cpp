@@ -611,6 +611,8 @@ void WebSocket::SendText(std::string text) {
 void WebSocket::Deliver(Event& e) {
   switch (e.kind) {
     case Event::Kind::Open:
+      // Closed before its open arrived: the close that follows is all it reports.
+      if (state_ == State::Closing) break;
       if (state_ == State::Opening) state_ = State::Open;
       OnOpen.Raise(*this);
       break;
