@@ -212,11 +212,11 @@ void Deliver(const ScriptFunction& fn, const char* what, A... args) {
 }
 
 // A request's callback with its code and data, on the main thread.
-void DeliverResult(const ScriptFunction& fn, int code, std::span<const std::uint8_t> data) {
+void DeliverResult(ScriptFunction fn, int code, std::span<const std::uint8_t> data) {
   if (!fn.IsAlive()) return;
   Inbox::Item item;
   item.what = "a request result";
-  item.cb = fn;
+  item.cb = std::move(fn);
   item.code = code;
   Hand(std::move(item), data);
 }
@@ -263,7 +263,7 @@ bool SplitConnection(const std::string& text, std::string& host, std::int32_t& p
 void RunRequest(Outbox& box, Outbox::Op& op) {
   const auto& session = op.client->Session();
   if (!session) {
-    DeliverResult(op.cb, 8, {});
+    DeliverResult(std::move(op.cb), 8, {});
     return;
   }
   // Writes wait until the batch has run, as the session's own answers to
@@ -274,8 +274,10 @@ void RunRequest(Outbox& box, Outbox::Op& op) {
       box.held.push_back(session);
     }
   }
-  session->Request(std::span<const std::uint8_t>(box.takenBytes).subspan(op.at, op.size), [cb = std::move(op.cb)](const kesh::Result& result) {
-    DeliverResult(cb, static_cast<int>(result.Err),
+  // Called once: the callback moves on to the main thread, and its last
+  // reference is let go there.
+  session->Request(std::span<const std::uint8_t>(box.takenBytes).subspan(op.at, op.size), [cb = std::move(op.cb)](const kesh::Result& result) mutable {
+    DeliverResult(std::move(cb), static_cast<int>(result.Err),
                   result.Data ? std::span<const std::uint8_t>(*result.Data) : std::span<const std::uint8_t>());
   });
 }
