@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "net/script/io_bindings.h"
 #include "net/script/launcher.h"
@@ -317,21 +318,36 @@ TEST_F(LauncherTest, ACallbackThatFailsLosesNoLaterAnswer) {
   EXPECT_EQ(log.Count("boom"), 1);
 }
 
-// What a result's callback asks for leaves once the results have run: a new
-// request is answered, and a StopAll ends the loop from there.
+// What a result's callback asks for leaves once the results have run, in
+// call order: a new request is answered, and a StopAll ends the loop from
+// there.
 TEST_F(LauncherTest, CallbacksRequestAgainAndStopAll) {
   ProtocolPeer peer;
   ASSERT_EQ(Run("IO.Launcher.Start('game', args('" + Connection(peer) + "'), trigger)"), "");
   ASSERT_TRUE(Until("has('OnOpen 0')"));
   ASSERT_EQ(Run("IO.Launcher.Request('game', 'a', function(err, data)\n"
                 "  first = data\n"
+                "  IO.Launcher.Push('game', 'p')\n"
                 "  IO.Launcher.Request('game', 'b', function(err, data) second = data IO.Launcher.StopAll() end)\n"
+                "  IO.Launcher.Request('game', 'c', function(err, data) third = data end)\n"
+                "  IO.Launcher.Push('game', 'q')\n"
                 "end)"),
             "");
   ASSERT_TRUE(Until("second ~= nil"));
   EXPECT_EQ(Run("check('a', first) check('b', second)"), "");
   EXPECT_FALSE(loop->Running());
   EXPECT_FALSE(Launcher::Has("game"));
+  // On the wire: pattern first, data last.
+  EXPECT_TRUE(ProtocolPeer::WaitFor([&] { return peer.Messages().size() >= 5; }));
+  auto messages = peer.Messages();
+  ASSERT_EQ(messages.size(), 5u);
+  const std::pair<std::uint8_t, std::uint8_t> sent[] = {{1, 'a'}, {0, 'p'}, {1, 'b'}, {1, 'c'}, {0, 'q'}};
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(messages[i].raw.empty());
+    EXPECT_EQ(messages[i].raw.front(), sent[i].first);
+    EXPECT_EQ(messages[i].raw.back(), sent[i].second);
+  }
 }
 
 TEST_F(LauncherTest, ServerCloseAndResetEachReconnectAndTheNextRequestIsAnswered) {
