@@ -93,6 +93,10 @@ struct Inbox {
   std::vector<Item> items;  // under the lock
   kesh::Bytes bytes;        // under the lock: the results' data, one after another
   bool posted = false;      // under the lock: an action will take the items
+  // Network loop thread: what its completions handed, moved to `items` under
+  // one lock by a job queued after the completion at work (Flush).
+  std::vector<Item> staged;
+  kesh::Bytes stagedBytes;
 };
 
 std::shared_ptr<Inbox>& TheInbox() {
@@ -164,8 +168,39 @@ struct InboxTicket {
 // main thread either way: a reference dropped elsewhere is freed there.
 void PostInbox(const std::shared_ptr<Inbox>& box);
 
+// Loop thread: the staged items join the others, and the action is posted
+// unless one will take them already.
+void Flush(const std::shared_ptr<Inbox>& box) {
+  {
+    std::lock_guard guard(box->lock);
+    const std::size_t base = box->bytes.size();
+    box->bytes.insert(box->bytes.end(), box->stagedBytes.begin(), box->stagedBytes.end());
+    for (Inbox::Item& item : box->staged) {
+      item.at += base;
+      box->items.push_back(std::move(item));
+    }
+    box->staged.clear();
+    box->stagedBytes.clear();
+    if (box->posted || box->items.empty()) return;
+    box->posted = true;
+  }
+  PostInbox(box);
+}
+
 void Hand(Inbox::Item item, std::span<const std::uint8_t> data) {
   const std::shared_ptr<Inbox>& box = TheInbox();
+  // On the loop thread the items wait until the completion at work is done:
+  // every answer of one read goes in one batch, under one lock.
+  kesh::Loop& loop = Launcher::NetLoop();
+  if (loop.InLoopThread()) {
+    const bool first = box->staged.empty();
+    item.at = box->stagedBytes.size();
+    item.size = data.size();
+    box->stagedBytes.insert(box->stagedBytes.end(), data.begin(), data.end());
+    box->staged.push_back(std::move(item));
+    if (first) loop.Enqueue([box] { Flush(box); });
+    return;
+  }
   {
     std::lock_guard guard(box->lock);
     item.at = box->bytes.size();
@@ -175,14 +210,7 @@ void Hand(Inbox::Item item, std::span<const std::uint8_t> data) {
     if (box->posted) return;
     box->posted = true;
   }
-  // On the loop thread the action is posted after the completion at work:
-  // every answer of one read goes in one batch.
-  kesh::Loop& loop = Launcher::NetLoop();
-  if (loop.InLoopThread()) {
-    loop.Enqueue([box] { PostInbox(box); });
-  } else {
-    PostInbox(box);
-  }
+  PostInbox(box);
 }
 
 void PostInbox(const std::shared_ptr<Inbox>& box) {
