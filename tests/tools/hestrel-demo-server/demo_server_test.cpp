@@ -159,16 +159,26 @@ TEST(DemoServerTest, AnswersLoginBalanceEchoAndPingsPushesAndStopsOnSigterm) {
   EXPECT_TRUE(logged("stopping"));
 }
 
+// The WebSocket port, from the server's second line ("listening for
+// WebSocket on ws://127.0.0.1:PORT/"); "" when the line is another.
+std::string WebSocketPortOf(DemoServer& server) {
+  server.Line();
+  const std::string listening = server.Line();
+  if (listening.rfind("listening for WebSocket on ws://127.0.0.1:", 0) != 0) {
+    ADD_FAILURE() << listening;
+    return "";
+  }
+  return listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
+}
+
 // The WebSocket road, met by Beast's own client: every protocol message is
 // one binary message, a request split into frames included.
 TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
   namespace beast = boost::beast;
   DemoServer server;
   ASSERT_TRUE(server.Started());
-  server.Line();
-  const std::string listening = server.Line();
-  ASSERT_EQ(listening.rfind("listening for WebSocket on ws://127.0.0.1:", 0), 0u) << listening;
-  const std::string port = listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
+  const std::string port = WebSocketPortOf(server);
+  ASSERT_FALSE(port.empty());
 
   boost::asio::io_context io;
   boost::asio::ip::tcp::resolver resolver(io);
@@ -216,10 +226,8 @@ TEST(DemoServerTest, PushesWaitForTheWebSocketHandshake) {
   namespace beast = boost::beast;
   DemoServer server;
   ASSERT_TRUE(server.Started());
-  server.Line();
-  const std::string listening = server.Line();
-  ASSERT_EQ(listening.rfind("listening for WebSocket on ws://127.0.0.1:", 0), 0u) << listening;
-  const std::string port = listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
+  const std::string port = WebSocketPortOf(server);
+  ASSERT_FALSE(port.empty());
 
   boost::asio::io_context io;
   boost::asio::ip::tcp::resolver resolver(io);
