@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -67,9 +66,51 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     }
   }
 
+  // One message in the write queue: the caller's bytes, or (buffered) its
+  // bytes in staged, after those of every earlier buffered message.
   struct Write {
-    std::span<const std::uint8_t> bytes;
-    SendHandler done;
+    std::span<const std::uint8_t> bytes;  // not buffered
+    std::size_t size = 0;
+    SendHandler done;                     // not buffered
+    Completion completion;                // buffered
+    bool buffered = false;
+  };
+
+  // A queue that keeps its storage: a deque gives a block back every few
+  // messages and takes a new one, an allocation per handful of sends.
+  class WriteQueue {
+   public:
+    bool empty() const { return _head == _items.size(); }
+    std::size_t size() const { return _items.size() - _head; }
+    Write& operator[](std::size_t i) { return _items[_head + i]; }
+    Write& front() { return _items[_head]; }
+    void push_back(Write w) {
+      if (_head > 64 && _head * 2 > _items.size()) {
+        _items.erase(_items.begin(), _items.begin() + static_cast<std::ptrdiff_t>(_head));
+        _head = 0;
+      }
+      _items.push_back(std::move(w));
+    }
+    Write take_front() {
+      Write w = std::move(_items[_head++]);
+      if (empty()) clear();
+      return w;
+    }
+    // Moves every message out, in order, onto out.
+    void drain(std::vector<Write>& out) {
+      for (std::size_t i = _head; i < _items.size(); ++i) out.push_back(std::move(_items[i]));
+      clear();
+    }
+
+   private:
+    void clear() {
+      _items.clear();
+      _head = 0;
+      // A peer that stopped reading may have had many waiting.
+      if (_items.capacity() > 4096) std::vector<Write>().swap(_items);
+    }
+    std::vector<Write> _items;
+    std::size_t _head = 0;
   };
 
   asio::ip::tcp::socket socket;  // loop thread (or strand) only
@@ -81,8 +122,14 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   // so a gather of 48 messages would leave in three sends, and the peer
   // would read (and answer) them as three batches.
   static constexpr std::size_t kMaxCoalesced = 64 * 1024;
-  std::deque<Write> writes;      // loop thread only
+  WriteQueue writes;             // loop thread only
   Bytes coalesced;               // the bytes of the write under way, when copied
+  // The bytes of the buffered messages not yet written, from stagedHead on.
+  Bytes staged;                  // loop thread only
+  std::size_t stagedHead = 0;    // loop thread only
+  std::vector<Write> spare;      // loop thread only: storage for Finish's batch
+  std::weak_ptr<void> owner;     // of the buffered sends
+  std::function<void(SocketError)> failed;  // after a buffered send's failed completion
   std::size_t gathered = 0;      // messages in the write under way
   bool socketClosed = false;     // loop thread only
   bool writing = false;          // loop thread only: a write is under way
@@ -103,21 +150,48 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     pumping = false;
   }
 
+  // The buffered bytes of the write under way have left staged (written,
+  // or copied for a write that waits for the socket).
+  void Consume(std::size_t bytes) {
+    stagedHead += bytes;
+    if (stagedHead == staged.size()) {
+      staged.clear();
+      stagedHead = 0;
+      if (staged.capacity() > kMaxCoalesced) Bytes().swap(staged);
+    } else if (stagedHead > kMaxCoalesced && stagedHead * 2 > staged.size()) {
+      staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(stagedHead));
+      stagedHead = 0;
+    }
+  }
+
+  void DropStaged() {
+    Bytes().swap(staged);
+    stagedHead = 0;
+  }
+
   // One write of the messages at the head of the queue: they stay whole and
   // in call order, with one system call for many small messages. A large
-  // one goes by itself, from its own bytes. On the loop the socket takes
-  // what it can at once, and the write completes there and then; only what
-  // it cannot take waits for it.
+  // one goes by itself, from its own bytes; buffered ones go from staged,
+  // where they already lie back to back. On the loop the socket takes what
+  // it can at once, and the write completes there and then; only what it
+  // cannot take waits for it.
   void WriteNext() {
-    std::size_t bytes = writes.front().bytes.size();
+    const bool buffered = writes.front().buffered;
+    std::size_t bytes = writes.front().size;
     gathered = 1;
-    while (gathered < std::min<std::size_t>(writes.size(), kMaxGather) &&
-           bytes + writes[gathered].bytes.size() <= kMaxCoalesced) {
-      bytes += writes[gathered].bytes.size();
-      ++gathered;
+    if (buffered) {
+      while (gathered < writes.size() && writes[gathered].buffered) bytes += writes[gathered++].size;
+    } else {
+      while (gathered < std::min<std::size_t>(writes.size(), kMaxGather) && !writes[gathered].buffered &&
+             bytes + writes[gathered].size <= kMaxCoalesced) {
+        bytes += writes[gathered].size;
+        ++gathered;
+      }
     }
     asio::const_buffer buffer(writes.front().bytes.data(), bytes);
-    if (gathered > 1) {
+    if (buffered) {
+      buffer = asio::const_buffer(staged.data() + stagedHead, bytes);
+    } else if (gathered > 1) {
       coalesced.clear();
       coalesced.reserve(bytes);
       for (std::size_t i = 0; i < gathered; ++i) {
@@ -130,11 +204,20 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       const std::size_t written = socket.write_some(buffer, error);  // the socket does not block
       if (error != asio::error::would_block && error != asio::error::try_again) {
         if (error || written == buffer.size()) {
+          if (buffered) Consume(bytes);
           Finish(error);
           return;
         }
       }
       if (!error) buffer += written;
+    }
+    if (buffered) {
+      // Later buffered sends grow staged while this write waits: the rest
+      // of it goes from a copy of its own.
+      const auto* at = static_cast<const std::uint8_t*>(buffer.data());
+      coalesced.assign(at, at + buffer.size());
+      buffer = asio::buffer(coalesced);
+      Consume(bytes);
     }
     writing = true;
     auto self = shared_from_this();
@@ -146,43 +229,58 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
           });
   }
 
+  // Runs the completions of list: the first `first` of them with result,
+  // the rest as aborted. Buffered ones run while their owner lives.
+  void Complete(std::vector<Write>& list, std::size_t first, SocketError result) {
+    std::shared_ptr<void> keep;
+    bool looked = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Write& w = list[i];
+      const SocketError error = i < first ? result : SocketError::OperationAborted;
+      if (!w.buffered) {
+        w.done(error);
+        continue;
+      }
+      if (!looked) {
+        keep = owner.lock();
+        looked = true;
+      }
+      if (!keep) continue;
+      if (w.completion) w.completion(error == SocketError::Success);
+      if (error != SocketError::Success && failed) failed(error);
+    }
+  }
+
   // The write of the gathered messages has ended: their completions run, in
   // order; after a failure every later message fails too.
   void Finish(const boost::system::error_code& error) {
-    std::vector<SendHandler> done;
-    done.reserve(gathered);
+    std::vector<Write> done;
+    done.swap(spare);  // a completion that finishes a write of its own takes fresh storage
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < gathered; ++i) {
-      bytes += writes.front().bytes.size();
-      done.push_back(std::move(writes.front().done));
-      writes.pop_front();
+      bytes += writes.front().size;
+      done.push_back(writes.take_front());
     }
+    const std::size_t count = gathered;
     gathered = 0;
     const SocketError result = ToSocketError(error);
     if (result != SocketError::Success) {
       // Later writes would follow a gap in the stream: fail them all.
-      std::deque<Write> rest;
-      rest.swap(writes);
-      for (auto& w : rest) bytes += w.bytes.size();
-      queued.fetch_sub(bytes, std::memory_order_acq_rel);
-      for (auto& d : done) d(result);
-      for (auto& w : rest) w.done(SocketError::OperationAborted);
-      return;
+      const std::size_t before = done.size();
+      writes.drain(done);
+      for (std::size_t i = before; i < done.size(); ++i) bytes += done[i].size;
+      DropStaged();
     }
     queued.fetch_sub(bytes, std::memory_order_acq_rel);
-    for (auto& d : done) d(result);
+    Complete(done, count, result);
+    done.clear();
+    if (spare.capacity() == 0 && done.capacity() <= kMaxGather * 4) spare.swap(done);
   }
 
-  // Where the socket's calls belong: a send after the socket closed fails.
-  // On the loop the sends of one job (or one completion) gather and leave
-  // together once it has run; sends held by a dispatch leave at Release.
-  void QueueOnLoop(std::span<const std::uint8_t> bytes, SendHandler done) {
-    if (socketClosed) {
-      queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
-      done(SocketError::OperationAborted);
-      return;
-    }
-    writes.push_back({bytes, std::move(done)});
+  // After every send queued: on the loop the sends of one job (or one
+  // completion) gather and leave together once it has run; sends held by a
+  // dispatch leave at Release.
+  void Schedule() {
     if (writing || held || pumping) return;
     if (strand) {
       Pump();
@@ -197,6 +295,33 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     });
   }
 
+  // Where the socket's calls belong: a send after the socket closed fails.
+  void QueueOnLoop(std::span<const std::uint8_t> bytes, SendHandler done) {
+    if (socketClosed) {
+      queued.fetch_sub(bytes.size(), std::memory_order_acq_rel);
+      done(SocketError::OperationAborted);
+      return;
+    }
+    writes.push_back({bytes, bytes.size(), std::move(done), {}, false});
+    Schedule();
+  }
+
+  void QueueBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                     Completion completion) {
+    const std::size_t size = head.size() + body.size();
+    if (socketClosed) {
+      queued.fetch_sub(size, std::memory_order_acq_rel);
+      std::vector<Write> one;
+      one.push_back({{}, size, {}, std::move(completion), true});
+      Complete(one, 0, SocketError::OperationAborted);
+      return;
+    }
+    staged.insert(staged.end(), head.begin(), head.end());
+    staged.insert(staged.end(), body.begin(), body.end());
+    writes.push_back({{}, size, {}, std::move(completion), true});
+    Schedule();
+  }
+
   void CloseSocket() {
     if (socketClosed) return;
     socketClosed = true;
@@ -206,12 +331,13 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     // A write under way completes as aborted and fails the rest; without
     // one, what waits in the queue is failed here.
     if (!writing) {
-      std::deque<Write> rest;
-      rest.swap(writes);
-      for (auto& w : rest) {
-        queued.fetch_sub(w.bytes.size(), std::memory_order_acq_rel);
-        w.done(SocketError::OperationAborted);
-      }
+      std::vector<Write> rest;
+      writes.drain(rest);
+      DropStaged();
+      std::size_t bytes = 0;
+      for (auto& w : rest) bytes += w.size;
+      queued.fetch_sub(bytes, std::memory_order_acq_rel);
+      Complete(rest, 0, SocketError::OperationAborted);
     }
   }
 };
@@ -257,6 +383,24 @@ bool AsioTransport::Send(std::span<const std::uint8_t> bytes, SendHandler done) 
   impl->OnLoop([impl, bytes, done = std::move(done)]() mutable {
     impl->QueueOnLoop(bytes, std::move(done));
   });
+  return true;
+}
+
+bool AsioTransport::EnableBufferedSends(std::weak_ptr<void> owner, std::function<void(SocketError)> failed) {
+  // The io threads' sockets keep to their strand, where a caller is not.
+  if (_impl->strand) return false;
+  _impl->owner = std::move(owner);
+  _impl->failed = std::move(failed);
+  return true;
+}
+
+bool AsioTransport::BufferedHere() const { return !_impl->strand && _impl->loop->InLoopThread(); }
+
+bool AsioTransport::SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                                 Completion completion) {
+  if (_impl->closed.load(std::memory_order_acquire)) return false;
+  _impl->queued.fetch_add(head.size() + body.size(), std::memory_order_acq_rel);
+  _impl->QueueBuffered(head, body, std::move(completion));
   return true;
 }
 

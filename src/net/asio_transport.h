@@ -35,6 +35,10 @@ class AsioTransport : public ITransport {
   bool Send(std::span<const std::uint8_t> bytes, SendHandler done) override;
   void Close() override;
   std::size_t QueuedBytes() const override;
+  bool EnableBufferedSends(std::weak_ptr<void> owner, std::function<void(SocketError)> failed) override;
+  bool BufferedHere() const override;
+  bool SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                    Completion completion) override;
   void Hold() override;
   void Release() override;
 

@@ -97,6 +97,14 @@ std::string Session::Name() const { return Compose("{0}:{1}", "Session", _id); }
 void Session::Start() {
   if (_started) return;  // a session opens once
   _started = true;
+  // The transport runs the completions of buffered sends only while the
+  // session lives, so they may hold it by a plain pointer.
+  _buffered = _socket->EnableBufferedSends(weak_from_this(), [this](SocketError error) {
+    // A send cut short by our own close is no news.
+    if (Closed()) return;
+    Logger::Ins()->Warn(SocketErrorName(error));
+    Close(SessionCloseReason::WriteError);
+  });
   _closeFlag.exchange(0, std::memory_order_acq_rel);
   ReceiveNext();
   _dispatcher->OnOpen(shared_from_this());
@@ -140,6 +148,21 @@ void Session::Send(std::span<const std::uint8_t> message, std::function<void(boo
     Logger::Ins()->Warn("Send queue over {0} bytes, closing!", SendQueueLimit);
     if (completion) completion(false);
     Close(SessionCloseReason::WriteError);
+    return;
+  }
+  if (_buffered && message.size() <= Framing::SliceMax && _socket->BufferedHere()) {
+    // A message of one slice goes straight into the transport's write
+    // buffer behind its frame header: no context, no handler to allocate.
+    const std::size_t field = message.size() + 1;
+    const std::uint8_t head[] = {static_cast<std::uint8_t>(field & 0xff), static_cast<std::uint8_t>(field >> 8), 1};
+    try {
+      if (!_socket->SendBuffered(head, message, std::move(completion))) {
+        Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
+      }
+    } catch (const std::exception& error) {
+      Logger::Ins()->Exception("Send", error);
+      Close(SessionCloseReason::WriteError);
+    }
     return;
   }
   std::unique_ptr<SendContext> context = SocketAsyncEventArgsPool::Ins().Pop();

@@ -132,6 +132,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Stopwatch _watch;
   std::atomic<int> _closeFlag{1};
   bool _started = false;
+  bool _buffered = false;  // the transport takes small sends into its own buffer
   Extractor _extractor{ReceiveBufferSize};
   std::int64_t _lastResponseTime = 0;
   std::int64_t _receivedAt = 0;  // session clock when the receive being dispatched completed

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -54,6 +55,30 @@ class ITransport {
   // the answers to many messages leave in one write.
   virtual void Hold() {}
   virtual void Release() {}
+
+  // Sends whose bytes the transport copies into its own write buffer, on
+  // the thread its socket's calls run on, without a handler per message.
+  // The owner enables them once; false when this transport has none (then
+  // Send it is). Each message's completion gets the write's outcome as
+  // Send's done would, and after it, for a failed write, failed(error)
+  // runs; neither runs once the owner is gone.
+  using Completion = std::function<void(bool)>;
+  virtual bool EnableBufferedSends(std::weak_ptr<void> owner, std::function<void(SocketError)> failed) {
+    (void)owner;
+    (void)failed;
+    return false;
+  }
+  // True on the thread where SendBuffered may be called.
+  virtual bool BufferedHere() const { return false; }
+  // Queues head then body as one message. False when the socket was
+  // already closed (completion is then never called).
+  virtual bool SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                            Completion completion) {
+    (void)head;
+    (void)body;
+    (void)completion;
+    return false;
+  }
 };
 
 }  // namespace kesh
