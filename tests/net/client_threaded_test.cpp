@@ -401,56 +401,92 @@ TEST_F(ClientTest, RstGivesReadError) {
 }
 
 TEST_F(ClientTest, RstDuringALargeWriteIsAWriteOrReadError) {
-  ProtocolPeer peer;
-  auto config = Config("127.0.0.1", peer.Port());
-  config->SendQueueLimit = 64 * 1024 * 1024;
-  StartClient(config);
-  ASSERT_TRUE(Opened(peer));
-  peer.PauseReading();
-  // Far more than the socket buffers hold, well under the queue's cap.
-  // Completions may still come at the teardown: they hold what they count.
-  auto written = std::make_shared<std::atomic<int>>(0);
-  constexpr int kPieces = 512;
-  OnLoop([&] {
-    const PeerBytes piece(64 * 1024, 0x42);
-    for (int i = 0; i < kPieces; ++i) client->Session()->Push(piece, [written](bool ok) { *written += ok; });
-  });
-  OnLoop([&] { EXPECT_GT(client->Session()->UnderlineSocket()->QueuedBytes(), 0u); });
-  peer.CloseRst();
-  ASSERT_TRUE(WaitFor([&] {
-    return dispatcher->Count("close WriteError") + dispatcher->Count("close ReadError") +
-               dispatcher->Count("close ClosedByRemotePeer") ==
-           1;
-  }));
-  EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0) << testing::PrintToString(dispatcher->Events());
-  EXPECT_LT(written->load(), kPieces);
+  // One write of large pushes, or of many small ones from the transport's
+  // write buffer.
+  int round = 0;
+  for (const std::size_t pieceSize : {std::size_t{64 * 1024}, std::size_t{1000}}) {
+    SCOPED_TRACE(pieceSize);
+    ++round;
+    ProtocolPeer peer;
+    auto config = Config("127.0.0.1", peer.Port());
+    config->SendQueueLimit = 64 * 1024 * 1024;
+    StartClient(config);
+    ASSERT_TRUE(Opened(peer, 1));
+    peer.PauseReading();
+    // Far more than the socket buffers hold, well under the queue's cap.
+    // Completions may still come at the teardown: they hold what they count.
+    auto written = std::make_shared<std::atomic<int>>(0);
+    const int pieces = static_cast<int>(32 * 1024 * 1024 / pieceSize);
+    OnLoop([&] {
+      const PeerBytes piece(pieceSize, 0x42);
+      for (int i = 0; i < pieces; ++i) client->Session()->Push(piece, [written](bool ok) { *written += ok; });
+    });
+    OnLoop([&] { EXPECT_GT(client->Session()->UnderlineSocket()->QueuedBytes(), 0u); });
+    peer.CloseRst();
+    ASSERT_TRUE(WaitFor([&] {
+      return dispatcher->Count("close WriteError") + dispatcher->Count("close ReadError") +
+                 dispatcher->Count("close ClosedByRemotePeer") ==
+             round;
+    }));
+    EXPECT_EQ(dispatcher->Count("close ClosedByRemotePeer"), 0) << testing::PrintToString(dispatcher->Events());
+    EXPECT_LT(written->load(), pieces);
+    OnLoop([&] {
+      client->Stop();
+      client.reset();
+    });
+  }
 }
 
 TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
-  ProtocolPeer peer;
-  auto config = Config("127.0.0.1", peer.Port());
-  config->SendQueueLimit = 1024 * 1024;
-  config->AutoReconnectEnabled = false;
-  StartClient(config);
-  ASSERT_TRUE(Opened(peer));
-  peer.PauseReading();
-  // 64 MB offered to a peer that reads nothing: the socket buffers take a
-  // few, the queue takes at most its cap, and the send past it fails.
-  auto failed = std::make_shared<int>(0);  // loop thread; completions may outlive the test
-  std::size_t mostQueued = 0;
-  OnLoop([&] {
-    const PeerBytes piece(64 * 1024, 0x42);
-    for (int i = 0; i < 1024 && !client->Session()->Closed(); ++i) {
-      client->Session()->Push(piece, [failed](bool sent) { *failed += !sent; });
-      if (auto* socket = client->Session()->UnderlineSocket()) mostQueued = std::max(mostQueued, socket->QueuedBytes());
-    }
-  });
-  ASSERT_TRUE(WaitEvent("close WriteError"));
-  OnLoop([&] {
-    EXPECT_GE(*failed, 1);
-    EXPECT_LE(mostQueued, config->SendQueueLimit);
-  });
-  EXPECT_TRUE(log->Has("[Warn] Send queue over 1048576 bytes, closing!"));
+  // Large pushes each carry their own bytes; small ones are framed into the
+  // transport's write buffer: the cap holds for both, and every push's
+  // completion runs once, false for those cut short.
+  int round = 0;
+  for (const std::size_t pieceSize : {std::size_t{64 * 1024}, std::size_t{1000}}) {
+    SCOPED_TRACE(pieceSize);
+    ++round;
+    ProtocolPeer peer;
+    auto config = Config("127.0.0.1", peer.Port());
+    config->SendQueueLimit = 1024 * 1024;
+    config->AutoReconnectEnabled = false;
+    StartClient(config);
+    ASSERT_TRUE(Opened(peer));
+    peer.PauseReading();
+    // 64 MB offered to a peer that reads nothing: the socket buffers take a
+    // few, the queue takes at most its cap, and the send past it fails.
+    struct Counts {
+      int failed = 0, done = 0;
+    };
+    auto counts = std::make_shared<Counts>();  // loop thread; completions may outlive the test
+    std::size_t mostQueued = 0;
+    int offered = 0;
+    OnLoop([&] {
+      const PeerBytes piece(pieceSize, 0x42);
+      const int pieces = static_cast<int>(64 * 1024 * 1024 / pieceSize);
+      for (; offered < pieces && !client->Session()->Closed(); ++offered) {
+        client->Session()->Push(piece, [counts](bool sent) {
+          counts->failed += !sent;
+          ++counts->done;
+        });
+        if (auto* socket = client->Session()->UnderlineSocket()) mostQueued = std::max(mostQueued, socket->QueuedBytes());
+      }
+    });
+    ASSERT_TRUE(WaitEvent("close WriteError", round));
+    std::atomic<bool> allDone{false};
+    ASSERT_TRUE(WaitFor([&] {
+      OnLoop([&] { allDone = counts->done == offered; });
+      return allDone.load();
+    }));
+    OnLoop([&] {
+      EXPECT_GE(counts->failed, 1);
+      EXPECT_LE(mostQueued, config->SendQueueLimit);
+    });
+    EXPECT_TRUE(log->Has("[Warn] Send queue over 1048576 bytes, closing!"));
+    OnLoop([&] {
+      client->Stop();
+      client.reset();
+    });
+  }
 }
 
 TEST_F(ClientTest, RefusedConnectLogsAndRetries) {
