@@ -180,7 +180,10 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     std::size_t bytes = writes.front().size;
     gathered = 1;
     if (buffered) {
-      while (gathered < writes.size() && writes[gathered].buffered) bytes += writes[gathered++].size;
+      // At most as much as a copy may keep (see below).
+      while (gathered < writes.size() && writes[gathered].buffered && bytes + writes[gathered].size <= kMaxCoalesced) {
+        bytes += writes[gathered++].size;
+      }
     } else {
       while (gathered < std::min<std::size_t>(writes.size(), kMaxGather) && !writes[gathered].buffered &&
              bytes + writes[gathered].size <= kMaxCoalesced) {
