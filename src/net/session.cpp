@@ -231,8 +231,9 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
   message.insert(message.end(), data.begin(), data.end());
-  // The completion runs while the session lives (inside Send, or from a
-  // send handler that holds the session).
+  // The completion runs while the session lives (inside Send, from a send
+  // handler that holds the session, or from the transport, which runs a
+  // buffered send's completion only while its owner lives).
   Send(message, [this, serial](bool ok) {
     if (ok) return;
     // Exactly one result: a response (or the close) that came first has
