@@ -171,6 +171,26 @@ std::string WebSocketPortOf(DemoServer& server) {
   return listening.substr(listening.rfind(':') + 1, listening.size() - listening.rfind(':') - 2);
 }
 
+using WsClient = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+
+void ConnectTo(WsClient& ws, const std::string& port) {
+  boost::asio::ip::tcp::resolver resolver(ws.get_executor());
+  boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", port));
+}
+
+// The protocol message of the next WebSocket message, which must hold
+// exactly one.
+std::optional<PeerBytes> ReadMessage(WsClient& ws) {
+  boost::beast::flat_buffer in;
+  ws.read(in);
+  const auto* p = static_cast<const std::uint8_t*>(in.data().data());
+  PeerCodec::Decoder decoder;
+  decoder.Feed(std::span<const std::uint8_t>(p, in.size()));
+  auto m = decoder.Next();
+  EXPECT_FALSE(decoder.Next());  // one protocol message per WebSocket message
+  return m;
+}
+
 // The WebSocket road, met by Beast's own client: every protocol message is
 // one binary message, a request split into frames included.
 TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
@@ -181,9 +201,8 @@ TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
   ASSERT_FALSE(port.empty());
 
   boost::asio::io_context io;
-  boost::asio::ip::tcp::resolver resolver(io);
   beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
-  boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", port));
+  ConnectTo(ws, port);
   ws.handshake("127.0.0.1", "/");
   ws.binary(true);
   const std::string longText(5000, 'w');
@@ -198,14 +217,8 @@ TEST(DemoServerTest, SpeaksTheProtocolOverWebSocket) {
   std::map<int, std::string> answers;
   int pongs = 0, pushes = 0;
   while (answers.size() < 2 || pongs < 1 || pushes < 1) {
-    beast::flat_buffer in;
-    ws.read(in);
-    const auto* p = static_cast<const std::uint8_t*>(in.data().data());
-    PeerCodec::Decoder decoder;
-    decoder.Feed(std::span<const std::uint8_t>(p, in.size()));
-    auto m = decoder.Next();
+    auto m = ReadMessage(ws);
     ASSERT_TRUE(m);
-    EXPECT_FALSE(decoder.Next());  // one protocol message per WebSocket message
     if ((*m)[0] == 2) {
       answers[(*m)[1]] = std::string(m->begin() + 5, m->end());
     } else if ((*m)[0] == 4) {
@@ -230,21 +243,15 @@ TEST(DemoServerTest, PushesWaitForTheWebSocketHandshake) {
   ASSERT_FALSE(port.empty());
 
   boost::asio::io_context io;
-  boost::asio::ip::tcp::resolver resolver(io);
   beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
-  boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", port));
+  ConnectTo(ws, port);
   // Several push intervals (20 ms) pass while the server waits for the request.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   boost::system::error_code error;
   ws.handshake("127.0.0.1", "/", error);
   ASSERT_FALSE(error) << error.message();
   ws.binary(true);
-  beast::flat_buffer in;
-  ws.read(in);
-  const auto* p = static_cast<const std::uint8_t*>(in.data().data());
-  PeerCodec::Decoder decoder;
-  decoder.Feed(std::span<const std::uint8_t>(p, in.size()));
-  auto m = decoder.Next();
+  auto m = ReadMessage(ws);
   ASSERT_TRUE(m);
   EXPECT_EQ((*m)[0], 0);  // a push
   ws.close(beast::websocket::close_code::normal);
