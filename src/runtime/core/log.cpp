@@ -32,6 +32,9 @@ struct State {
   EntryList entries;
   int main_listeners = 0;
   std::deque<Line> main_queue;
+  // main_queue's size, readable without the lock: a frame with nothing to
+  // deliver (nearly every frame) takes no lock at all.
+  std::atomic<std::size_t> main_pending{0};
   Log::ListenerId next_id = 1;
 
   // Held while AnyThread listeners run, so they see one line at a time and a
@@ -119,13 +122,17 @@ void Log::Write(LogLevel level, std::string_view message) {
   EchoLine(level, message);
   {
     std::lock_guard lock(state().mutex);
-    if (state().main_listeners > 0) state().main_queue.push_back(Line{level, std::string(message)});
+    if (state().main_listeners > 0) {
+      state().main_queue.push_back(Line{level, std::string(message)});
+      state().main_pending.store(state().main_queue.size(), std::memory_order_release);
+    }
   }
   DispatchAnyThread(Line{level, std::string(message)});
   if (Application::IsMainThread()) DeliverPending();
 }
 
 void Log::DeliverPending() {
+  if (state().main_pending.load(std::memory_order_acquire) == 0) return;
   if (!Application::IsMainThread() || tl_main_dispatching) return;
   std::lock_guard dispatch(state().main_dispatch);
   tl_main_dispatching = true;
@@ -136,6 +143,7 @@ void Log::DeliverPending() {
       if (state().main_queue.empty()) break;
       line = std::move(state().main_queue.front());
       state().main_queue.pop_front();
+      state().main_pending.store(state().main_queue.size(), std::memory_order_release);
     }
     Deliver(Snapshot(Delivery::MainThread), line);
   }
@@ -166,8 +174,10 @@ void Log::RemoveListener(ListenerId id) {
     }
     if (!entry) return;
     entry->removed.store(true);
-    if (entry->delivery == Delivery::MainThread && --state().main_listeners == 0)
+    if (entry->delivery == Delivery::MainThread && --state().main_listeners == 0) {
       state().main_queue.clear();
+      state().main_pending.store(0, std::memory_order_release);
+    }
   }
   // Wait out a delivery that may still be inside the listener.
   if (entry->delivery == Delivery::AnyThread) {
