@@ -4,6 +4,8 @@
 
 #include <boost/asio.hpp>
 
+#include <openssl/evp.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <future>
 #include <cstring>
 #include <mutex>
@@ -517,6 +521,22 @@ void AppendFrame(PeerBytes& out, std::span<const std::uint8_t> message) {
   out.insert(out.end(), frame.begin(), frame.end());
 }
 
+// The raw servers' answer to one single-frame message (its countdown first):
+// a request's echo with err 0 or a ping's pong. False for anything else.
+bool RawAnswer(std::span<const std::uint8_t> body, PeerBytes& answer) {
+  if (body.size() >= 4 && body[0] == 1 && body[1] == 1) {
+    // countdown, 01, serial, data -> 02, serial, err 0, data
+    answer.assign({2, body[2], body[3], 0, 0});
+    answer.insert(answer.end(), body.begin() + 4, body.end());
+    return true;
+  }
+  if (body.size() >= 3 && body[0] == 1 && body[1] == 3) {
+    answer.assign({4, body[2]});
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RawServer::RawServer() {
@@ -532,10 +552,7 @@ RawServer::RawServer() {
       while (true) {
         out.clear();
         reader.ReadSome(fd, [&](std::span<const std::uint8_t> body) {
-          // countdown, 01, serial, data -> 02, serial, err 0, data
-          response.assign({2, body[2], body[3], 0, 0});
-          response.insert(response.end(), body.begin() + 4, body.end());
-          AppendFrame(out, response);
+          if (RawAnswer(body, response)) AppendFrame(out, response);
         });
         if (!out.empty()) WriteAll(fd, out.data(), out.size());
       }
@@ -551,6 +568,289 @@ RawServer::~RawServer() {
   ::shutdown(_listener, SHUT_RDWR);
   _thread.join();
   ::close(_listener);
+}
+
+namespace {
+
+// Sends all of it; false when the connection is gone. No SIGPIPE: a client
+// may leave while an answer is on its way.
+bool SendAll(int fd, const std::uint8_t* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool SendAll(int fd, std::string_view text) {
+  return SendAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Appends what the socket holds (waiting for at least one byte); false at
+// end of stream or on an error.
+bool ReadInto(int fd, PeerBytes& in) {
+  std::uint8_t chunk[65536];
+  while (true) {
+    const ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    in.insert(in.end(), chunk, chunk + r);
+    return true;
+  }
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The key of a well-formed upgrade request (the head without its blank
+// line), or nothing.
+std::optional<std::string> UpgradeKey(std::string_view head) {
+  std::size_t end = head.find("\r\n");
+  const std::string_view line = head.substr(0, end);
+  if (line.substr(0, 4) != "GET " || line.size() < 14 || line.substr(line.size() - 9) != " HTTP/1.1") {
+    return std::nullopt;
+  }
+  bool upgrade = false;
+  std::optional<std::string> key;
+  while (end != std::string_view::npos) {
+    const std::size_t from = end + 2;
+    end = head.find("\r\n", from);
+    const std::string_view header = head.substr(from, end == std::string_view::npos ? end : end - from);
+    const std::size_t colon = header.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = Lower(Trim(header.substr(0, colon)));
+    const std::string_view value = Trim(header.substr(colon + 1));
+    if (name == "upgrade") upgrade = Lower(value) == "websocket";
+    if (name == "sec-websocket-key" && !value.empty()) key = std::string(value);
+  }
+  if (!upgrade) return std::nullopt;
+  return key;
+}
+
+// One frame from the server: unmasked, final.
+void AppendWsFrame(PeerBytes& out, std::uint8_t opcode, std::span<const std::uint8_t> payload) {
+  out.push_back(static_cast<std::uint8_t>(0x80 | opcode));
+  const std::uint64_t n = payload.size();
+  if (n < 126) {
+    out.push_back(static_cast<std::uint8_t>(n));
+  } else if (n <= 0xffff) {
+    out.insert(out.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xff)});
+  } else {
+    out.push_back(127);
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
+  }
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+void AppendWsClose(PeerBytes& out, std::optional<std::uint16_t> code) {
+  PeerBytes payload;
+  if (code) payload = {static_cast<std::uint8_t>(*code >> 8), static_cast<std::uint8_t>(*code & 0xff)};
+  AppendWsFrame(out, 8, payload);
+}
+
+constexpr std::size_t kWsMaxMessage = 1u << 20;
+
+// Parses the client's frames as they arrive and gathers the answers of one
+// read into `out`.
+class WsFrames {
+ public:
+  // Takes every whole frame at the front of `in` (they are removed); false
+  // once the connection is to end, its close already in `out`.
+  bool Take(PeerBytes& in, PeerBytes& out) {
+    std::size_t at = 0;
+    bool open = true;
+    while (open) {
+      const std::size_t avail = in.size() - at;
+      if (avail < 2) break;
+      const std::uint8_t b0 = in[at], b1 = in[at + 1];
+      const bool fin = (b0 & 0x80) != 0;
+      const std::uint8_t opcode = b0 & 0x0f;
+      std::uint64_t length = b1 & 0x7f;
+      std::size_t head = 2;
+      if (length == 126) {
+        if (avail < 4) break;
+        length = (std::uint64_t{in[at + 2]} << 8) | in[at + 3];
+        head = 4;
+      } else if (length == 127) {
+        if (avail < 10) break;
+        length = 0;
+        for (std::size_t i = 0; i < 8; ++i) length = (length << 8) | in[at + 2 + i];
+        head = 10;
+      }
+      // A client's frames are masked and use no extension bits.
+      if ((b0 & 0x70) != 0 || (b1 & 0x80) == 0) return Fail(out, 1002);
+      if (length > kWsMaxMessage || ((opcode & 0x08) == 0 && _message.size() + length > kWsMaxMessage)) {
+        return Fail(out, 1009);
+      }
+      if (avail - head < 4 + length) break;
+      const std::uint8_t* mask = in.data() + at + head;
+      std::uint8_t* payload = in.data() + at + head + 4;
+      for (std::size_t i = 0; i < length; ++i) payload[i] ^= mask[i % 4];
+      const std::span<const std::uint8_t> bytes(payload, static_cast<std::size_t>(length));
+      at += head + 4 + static_cast<std::size_t>(length);
+      open = Frame(fin, opcode, bytes, out);
+    }
+    in.erase(in.begin(), in.begin() + static_cast<long>(at));
+    return open;
+  }
+
+ private:
+  bool Frame(bool fin, std::uint8_t opcode, std::span<const std::uint8_t> bytes, PeerBytes& out) {
+    if (opcode & 0x08) {  // control frames: whole, short, between a message's fragments too
+      if (!fin || bytes.size() > 125) return Fail(out, 1002);
+      switch (opcode) {
+        case 8:  // the close's own code back, then the end
+          if (bytes.size() == 1) return Fail(out, 1002);
+          AppendWsClose(out, bytes.size() >= 2
+                                 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]))
+                                 : std::nullopt);
+          return false;
+        case 9:
+          AppendWsFrame(out, 10, bytes);
+          return true;
+        case 10:
+          return true;
+        default:
+          return Fail(out, 1002);
+      }
+    }
+    if (opcode == 0) {
+      if (!_joining) return Fail(out, 1002);
+    } else if (opcode == 1 || opcode == 2) {
+      if (_joining) return Fail(out, 1002);
+      _joining = true;
+      _binary = opcode == 2;
+      _message.clear();
+    } else {
+      return Fail(out, 1002);
+    }
+    _message.insert(_message.end(), bytes.begin(), bytes.end());
+    if (!fin) return true;
+    _joining = false;
+    // One protocol frame per binary message, either way: length, countdown
+    // 1, message (an answer a few bytes over a slice stays whole, as the
+    // WebSocket road reads one frame a message).
+    if (_binary && _message.size() >= 2 &&
+        static_cast<std::size_t>(_message[0] | (_message[1] << 8)) == _message.size() - 2 &&
+        RawAnswer(std::span<const std::uint8_t>(_message).subspan(2), _answer)) {
+      AppendWsFrame(out, 2, PeerCodec::Frame(1, _answer));
+    }
+    return true;
+  }
+
+  static bool Fail(PeerBytes& out, std::uint16_t code) {
+    AppendWsClose(out, code);
+    return false;
+  }
+
+  PeerBytes _message;  // the data message being joined
+  PeerBytes _answer;
+  bool _joining = false;
+  bool _binary = false;
+};
+
+// One connection: the upgrade, then frames until a close, a framing fault
+// or the end of the stream.
+void ServeWs(int fd) {
+  PeerBytes in, out;
+  std::size_t blank = std::string_view::npos;
+  while (blank == std::string_view::npos) {
+    if (in.size() > 16384 || !ReadInto(fd, in)) return;
+    blank = std::string_view(reinterpret_cast<const char*>(in.data()), in.size()).find("\r\n\r\n");
+  }
+  const auto key = UpgradeKey(std::string_view(reinterpret_cast<const char*>(in.data()), blank));
+  if (!key) {
+    SendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: " + RawWsServer::AcceptKey(*key) + "\r\n\r\n";
+  if (!SendAll(fd, answer)) return;
+  in.erase(in.begin(), in.begin() + static_cast<long>(blank + 4));  // frames sent right behind the request stay
+
+  WsFrames frames;
+  bool open = true;
+  while (open) {
+    out.clear();
+    open = frames.Take(in, out);
+    if (!out.empty() && !SendAll(fd, out.data(), out.size())) return;
+    if (open && !ReadInto(fd, in)) return;
+  }
+  // Closed: the client ends the TCP connection once it has our close.
+  ::shutdown(fd, SHUT_WR);
+  in.clear();
+  while (ReadInto(fd, in)) in.clear();
+}
+
+}  // namespace
+
+std::string RawWsServer::AcceptKey(std::string_view key) {
+  const std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr) != 1) {
+    throw std::runtime_error("SHA-1 failed");
+  }
+  unsigned char base64[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  const int n = EVP_EncodeBlock(base64, digest, static_cast<int>(size));
+  return std::string(reinterpret_cast<const char*>(base64), static_cast<std::size_t>(n));
+}
+
+RawWsServer::RawWsServer() {
+  _listener = LoopbackListener(_port, 16);
+  _acceptor = std::thread([this] { Accept(); });
+}
+
+void RawWsServer::Accept() {
+  while (true) {
+    const int fd = ::accept(_listener, nullptr, nullptr);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // the listener was shut down
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard g(_lock);
+    Connection& c = _connections.emplace_back();
+    c.fd = fd;
+    c.thread = std::thread([this, &c, fd] {
+      ServeWs(fd);
+      std::lock_guard closing(_lock);
+      ::close(fd);
+      c.fd = -1;
+    });
+  }
+}
+
+RawWsServer::~RawWsServer() {
+  // Wakes the accept, then every connection still served; their threads
+  // close their own sockets.
+  ::shutdown(_listener, SHUT_RDWR);
+  _acceptor.join();
+  {
+    std::lock_guard g(_lock);
+    for (const Connection& c : _connections) {
+      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+    }
+  }
+  for (Connection& c : _connections) c.thread.join();
+  ::close(_listener);
+}
+
+std::string RawWsServer::Url(std::string_view path) const {
+  return "ws://127.0.0.1:" + std::to_string(_port) + std::string(path);
 }
 
 double RawExchange::RoundTrips(int inFlight, int total, std::size_t payload) {

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -168,6 +172,39 @@ class RawServer {
   int _listener = -1;
   std::uint16_t _port = 0;
   std::thread _thread;
+};
+
+// RawServer's twin for WebSocket clients: the same answers, each request
+// frame carried in one binary message and each answer sent as one unmasked
+// binary frame, all the answers to one read in one write. A blocking thread
+// per connection (127.0.0.1, ws:// only): it takes the upgrade, joins
+// fragmented messages, answers pings with pongs and a close with a close of
+// the same code, and ends a connection that breaks the framing rules with
+// close 1002 (1009 for a message over 1 MB).
+class RawWsServer {
+ public:
+  RawWsServer();
+  ~RawWsServer();
+  RawWsServer(const RawWsServer&) = delete;
+  RawWsServer& operator=(const RawWsServer&) = delete;
+  std::uint16_t Port() const { return _port; }
+  std::string Url(std::string_view path = "/") const;
+
+  // The Sec-WebSocket-Accept answer to a Sec-WebSocket-Key.
+  static std::string AcceptKey(std::string_view key);
+
+ private:
+  struct Connection {
+    int fd = -1;  // -1 once its thread closed it
+    std::thread thread;
+  };
+  void Accept();
+
+  int _listener = -1;
+  std::uint16_t _port = 0;
+  std::thread _acceptor;
+  std::mutex _lock;  // guards the connections' fds
+  std::list<Connection> _connections;
 };
 
 // The machine's limit for the benchmark: a blocking client exchanging the
