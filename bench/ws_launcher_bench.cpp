@@ -1,8 +1,10 @@
 // Round trips per second from Lua over IO.WebSocketLauncher with 64 requests
 // in flight, beside IO.Launcher's TCP road in the same run, both with UiLoop
-// dispatching every frame, each against a loopback server that echoes
-// requests: "x_tcp" is the WebSocket road's rate over the TCP road's (goal:
-// at least 0.7).
+// dispatching every frame: "x_tcp" is the WebSocket road's rate over the TCP
+// road's (goal: at least 0.7). Both roads meet a minimal loopback server of
+// the same kind (RawServer, RawWsServer): a blocking thread that echoes
+// requests, reading what the socket holds and answering all of it in one
+// write, so the figure compares the clients and not their servers.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,6 @@
 #include "runtime/script/script_state.h"
 #include "support/null_log.h"
 #include "support/protocol_peer.h"
-#include "support/ws_test_server.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void BM_WebSocketBesideTcp(benchmark::State& state) {
   kesh::Loop loop;
   io::Launcher::UseLoop(loop);
   test::RawServer tcpServer;
-  test::WsTestServer wsServer;
+  test::RawWsServer wsServer;
   lua.DoString("PAYLOAD = " + std::to_string(kPayload));
   lua.DoString(kScript);
   lua_State* L = lua.lua();
