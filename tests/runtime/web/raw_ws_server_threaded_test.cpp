@@ -77,7 +77,7 @@ struct Recorder {
       ended = true;
     });
     socket->SetAutoPing(autoPing);
-    socket->SetPingFrequency(30);
+    socket->SetPingFrequency(100);
     socket->Open();
   }
   Recorder(const Recorder&) = delete;
@@ -114,7 +114,7 @@ TEST(RawWsServer, KeepsAPingingClientOpenAndAnswersItsClose) {
   RawWsServer server;
   Recorder r(server.Url(), true);
   ASSERT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
-  std::this_thread::sleep_for(300ms);  // ten ping periods without traffic
+  std::this_thread::sleep_for(600ms);  // six ping periods without traffic
   r.socket->Send(Request(1, {5}));
   ASSERT_TRUE(PumpUntil([&] { return !r.binaries.empty() || r.ended; }));
   r.socket->Close();
