@@ -156,10 +156,10 @@ class StalledListener {
 };
 
 // The benchmark's server: a blocking thread that accepts one connection and
-// answers every request frame with an echo response. It reads what the
-// socket holds and answers all of it in one write, as a batching server
-// would, so the client under test and the raw client below meet the same
-// server.
+// answers every request frame with an echo response (a ping with its pong,
+// anything else with nothing). It reads what the socket holds and answers
+// all of it in one write, as a batching server would, so the client under
+// test and the raw client below meet the same server.
 class RawServer {
  public:
   RawServer();
