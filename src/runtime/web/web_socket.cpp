@@ -8,8 +8,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,14 +26,13 @@
 #include "runtime/core/game_object.h"
 #include "runtime/core/log.h"
 #include "runtime/core/world.h"
-#include "runtime/web/gather_stream.h"
+#include "runtime/web/ws_frame.h"
 
 namespace hestrel::web {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace ssl = asio::ssl;
-namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
@@ -159,15 +159,13 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
     ++g_openConnections;
   }
   virtual ~Connection() {
-    if (!ended_) --g_openConnections;
+    if (!countedOut_) --g_openConnections;
   }
   virtual void Start(bool autoPing, int pingFrequency) = 0;
-  virtual void Close() = 0;
-  virtual void Write(bool text, std::vector<std::uint8_t> bytes) = 0;
 
   // What the main thread asked for since the io thread last looked: sends
   // and a close, in order. Taken by one task on the io thread, so a frame's
-  // sends reach the stream together and leave in one write.
+  // sends reach the socket together and leave in one write.
   struct Outgoing {
     enum class Kind : std::uint8_t { Binary, Text, Close } kind;
     std::vector<std::uint8_t> bytes;
@@ -195,34 +193,54 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
         Write(o.kind == Outgoing::Kind::Text, std::move(o.bytes));
       }
     }
+    Flush();
   }
 
  protected:
-  void Emit(Event event) {
+  // Io thread: what a batch of work gives waits in `staged_` and goes to the
+  // main thread's queue under one lock.
+  void Stage(Event event) {
     if (ended_ || !owner_) return;
     const bool last = event.kind == Event::Kind::Closed || event.kind == Event::Kind::Error;
     event.socket = last ? std::move(owner_) : owner_;
+    staged_.push_back(std::move(event));
+    if (last) ended_ = true;
+  }
+  void Publish() {
+    if (staged_.empty()) return;
     Service& s = Service::Get();
     std::lock_guard lock(s.mutex);
-    s.pending.push_back(std::move(event));
+    for (Event& e : staged_) s.pending.push_back(std::move(e));
     s.pendingCount.store(s.pending.size(), std::memory_order_release);
-    if (last) {
+    staged_.clear();
+    if (ended_ && !countedOut_) {
       // Counted out once its last event waits: a count of 0 with nothing
       // pending means every end has been delivered.
-      ended_ = true;
+      countedOut_ = true;
       --g_openConnections;
     }
+  }
+  void Emit(Event event) {
+    Stage(std::move(event));
+    Publish();
   }
   void Fail(const std::string& why) { Emit(Event{Event::Kind::Error, nullptr, 0, why}); }
   void Closed(std::uint16_t code, std::string reason) {
     Emit(Event{Event::Kind::Closed, nullptr, code, std::move(reason)});
   }
 
+  // The main thread's asks, in order; Flush after the batch.
+  virtual void Close() = 0;
+  virtual void Write(bool text, std::vector<std::uint8_t> bytes) = 0;
+  virtual void Flush() = 0;
+
   std::shared_ptr<WebSocket> owner_;
   Options options_;
-  bool ended_ = false;
+  bool ended_ = false;  // the last event is staged
 
  private:
+  std::vector<Event> staged_;
+  bool countedOut_ = false;
   std::mutex outMutex_;
   std::vector<Outgoing> outbox_;
   bool drainPosted_ = false;
@@ -230,10 +248,11 @@ struct WebSocket::Connection : std::enable_shared_from_this<Connection> {
 
 namespace {
 
-// The stream's writes are gathered: the messages queued on a socket reach it
-// in one write, not one write each.
-using PlainStream = ws::stream<GatherStream<beast::tcp_stream>>;
-using TlsStream = ws::stream<GatherStream<beast::ssl_stream<beast::tcp_stream>>>;
+// Concrete executors throughout: no type-erased executor on the hot path.
+using Executor = asio::io_context::executor_type;
+using TcpStream = beast::basic_stream<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                                         Executor>;
 
 // An ssl context for the client side that verifies the chain and the host.
 std::unique_ptr<ssl::context> ClientTls(const std::string& caFile) {
@@ -247,21 +266,56 @@ std::unique_ptr<ssl::context> ClientTls(const std::string& caFile) {
   return ctx;
 }
 
-template <class Stream>
+std::string Base64(const unsigned char* data, std::size_t n) {
+  std::string out(4 * ((n + 2) / 3), '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
+  out.resize(static_cast<std::size_t>(written));
+  return out;
+}
+
+// The Sec-WebSocket-Accept a server gives for `key`.
+std::string AcceptFor(const std::string& key) {
+  const std::string joined = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), digest);
+  return Base64(digest, sizeof digest);
+}
+
+// Whether a comma-separated header value holds `token`, in any case.
+bool HasToken(beast::string_view value, beast::string_view token) {
+  for (const auto& t : beast::http::token_list{value}) {
+    if (beast::iequals(t, token)) return true;
+  }
+  return false;
+}
+
+// The client's side of the protocol over a TCP stream (plain) or a TLS one
+// over it: the upgrade, then the frames both ways. Reads take whatever the
+// socket has, every whole frame in it is parsed at once and the events they
+// give reach the main thread together; the frames written (messages, pongs,
+// pings, the close) are masked into one buffer, one socket write out at a
+// time, what is framed meanwhile going in the next.
+template <bool Tls>
 class Conn final : public WebSocket::Connection {
  public:
-  static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+  using Stream = std::conditional_t<Tls, beast::ssl_stream<TcpStream>, TcpStream>;
+
+  // Bytes asked of the socket per read, beyond what a frame still wants.
+  static constexpr std::size_t kReadChunk = 64u << 10;
 
   Conn(std::shared_ptr<WebSocket> owner, WebSocket::Endpoint endpoint, WebSocket::Options options)
       : Connection(std::move(owner), std::move(options)),
         endpoint_(std::move(endpoint)),
-        tls_(kTls ? ClientTls(options_.caFile) : nullptr),
+        tls_(Tls ? ClientTls(options_.caFile) : nullptr),
         resolver_(Service::Get().io),
-        stream_(MakeStream()) {}
+        stream_(MakeStream()),
+        parser_(options_.maxMessage),
+        pingTimer_(Service::Get().io),
+        closeTimer_(Service::Get().io) {}
 
   void Start(bool autoPing, int pingFrequency) override {
-    autoPing_ = autoPing;
-    pingFrequency_ = pingFrequency;
+    autoPing_ = autoPing && pingFrequency > 0;
+    pingFrequency_ = std::chrono::milliseconds(pingFrequency);
     if (closeAsked_) return Closed(1000, "");
     deadline_ = std::chrono::steady_clock::now() + options_.openTimeout;
     resolver_.async_resolve(endpoint_.host, endpoint_.port,
@@ -270,36 +324,37 @@ class Conn final : public WebSocket::Connection {
                             });
   }
 
+ private:
+  enum : std::uint8_t { kText = 0x1, kBinary = 0x2, kClose = 0x8, kPing = 0x9, kPong = 0xa };
+
   void Close() override {
     if (ended_ || closeAsked_) return;
     closeAsked_ = true;
     if (!open_) {
       // Stop the open where it is; its completion reports the close.
       resolver_.cancel();
-      error_code ignored;
-      beast::get_lowest_layer(stream_).socket().close(ignored);
+      Abort();
       return;
     }
-    framed_.clear();
-    if (!writing_) StartClose();
+    // After the messages sent before it; then the server's close frame is
+    // awaited (bounded) and reported.
+    SendClose(1000);
   }
 
-  // Each message is one whole frame (FIN set, masked as a client's must be),
-  // framed here so that the messages queued while a write is out go to the
-  // stream's layer below in one write; Beast's own frames (pongs, pings, the
-  // close) are written whole between them.
   void Write(bool text, std::vector<std::uint8_t> bytes) override {
-    if (!open_ || ended_ || closeAsked_) return;
-    AppendFrame(text, bytes);
-    if (!writing_) WriteNext();
+    if (!open_ || ended_ || closeSent_) return;
+    AppendFrame(text ? kText : kBinary, bytes.data(), bytes.size());
   }
 
- private:
-  void AppendFrame(bool text, const std::vector<std::uint8_t>& payload) {
-    const std::uint64_t n = payload.size();
+  void Flush() override { WriteNext(); }
+
+  // One whole frame (FIN set, masked as a client's must be) at the end of
+  // the frames waiting to be written.
+  void AppendFrame(std::uint8_t opcode, const std::uint8_t* payload, std::size_t size) {
+    const std::uint64_t n = size;
     std::uint8_t head[14];
     std::size_t h = 0;
-    head[h++] = static_cast<std::uint8_t>(0x80 | (text ? 0x1 : 0x2));
+    head[h++] = static_cast<std::uint8_t>(0x80 | opcode);
     if (n < 126) {
       head[h++] = static_cast<std::uint8_t>(0x80 | n);
     } else if (n <= 0xffff) {
@@ -325,20 +380,38 @@ class Conn final : public WebSocket::Connection {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t v;
-      std::memcpy(&v, payload.data() + i, 8);
+      std::memcpy(&v, payload + i, 8);
       v ^= k8;
       std::memcpy(out + i, &v, 8);
     }
     for (; i < n; ++i) out[i] = payload[i] ^ k[i & 3];
   }
 
+  // Our close frame (no code when `code` is 1005), after which nothing more
+  // is sent; the connection ends once the server has closed it too.
+  void SendClose(std::uint16_t code) {
+    if (closeSent_) return;
+    closeSent_ = true;
+    std::uint8_t payload[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+    AppendFrame(kClose, payload, code == 1005 ? 0 : 2);
+    closeTimer_.expires_after(std::max(options_.openTimeout, std::chrono::milliseconds(1)));
+    closeTimer_.async_wait([self = Self()](error_code ec) {
+      if (ec) return;
+      // The server never finished the close: it is over all the same.
+      self->Closed(1006, Describe(beast::error::timeout));
+      self->Abort();
+    });
+  }
+
   Stream MakeStream() {
-    if constexpr (kTls) {
+    if constexpr (Tls) {
       return Stream(Service::Get().io, *tls_);
     } else {
       return Stream(Service::Get().io);
     }
   }
+
+  TcpStream& Tcp() { return beast::get_lowest_layer(stream_); }
 
   std::shared_ptr<Conn> Self() { return std::static_pointer_cast<Conn>(shared_from_this()); }
 
@@ -346,10 +419,12 @@ class Conn final : public WebSocket::Connection {
   bool Stopped(const error_code& ec, const char* step) {
     if (closeAsked_) {
       Closed(1000, "");
+      Abort();
       return true;
     }
     if (ec) {
       Fail(std::string(step) + ": " + Describe(ec));
+      Abort();
       return true;
     }
     return false;
@@ -357,22 +432,21 @@ class Conn final : public WebSocket::Connection {
 
   void OnResolve(error_code ec, tcp::resolver::results_type results) {
     if (Stopped(ec, "Lookup failed")) return;
-    auto& layer = beast::get_lowest_layer(stream_);
-    layer.expires_at(deadline_);
-    layer.async_connect(results, [self = Self()](error_code e, const tcp::endpoint&) { self->OnConnect(e); });
+    // Connect, TLS and the upgrade share the open's deadline.
+    Tcp().expires_at(deadline_);
+    Tcp().async_connect(results, [self = Self()](error_code e, const tcp::endpoint&) { self->OnConnect(e); });
   }
 
   void OnConnect(error_code ec) {
     if (Stopped(ec, "Connect failed")) return;
     error_code ignored;
-    beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ignored);
-    if constexpr (kTls) {
-      auto& tls = stream_.next_layer().next_layer();
+    Tcp().socket().set_option(tcp::no_delay(true), ignored);
+    if constexpr (Tls) {
       error_code notAddress;
       asio::ip::make_address(endpoint_.host, notAddress);
-      if (notAddress) SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str());
-      tls.set_verify_callback(ssl::host_name_verification(endpoint_.host));
-      tls.async_handshake(ssl::stream_base::client, [self = Self()](error_code e) { self->OnTls(e); });
+      if (notAddress) SSL_set_tlsext_host_name(stream_.native_handle(), endpoint_.host.c_str());
+      stream_.set_verify_callback(ssl::host_name_verification(endpoint_.host));
+      stream_.async_handshake(ssl::stream_base::client, [self = Self()](error_code e) { self->OnTls(e); });
     } else {
       OnTls({});
     }
@@ -380,140 +454,246 @@ class Conn final : public WebSocket::Connection {
 
   void OnTls(error_code ec) {
     if (Stopped(ec, "TLS handshake failed")) return;
-    beast::get_lowest_layer(stream_).expires_never();
-    ws::stream_base::timeout t{};
-    t.handshake_timeout = std::max<std::chrono::steady_clock::duration>(
-        deadline_ - std::chrono::steady_clock::now(), std::chrono::milliseconds(1));
-    t.idle_timeout = autoPing_ && pingFrequency_ > 0 ? std::chrono::milliseconds(2 * std::int64_t{pingFrequency_})
-                                                      : ws::stream_base::none();
-    t.keep_alive_pings = autoPing_;
-    stream_.set_option(t);
-    stream_.read_message_max(options_.maxMessage);
-    stream_.auto_fragment(false);
+    std::uint8_t raw[16];
+    if (RAND_bytes(raw, sizeof raw) != 1) {
+      for (auto& b : raw) b = static_cast<std::uint8_t>(mask_());
+    }
+    key_ = Base64(raw, sizeof raw);
     std::string host = endpoint_.host.find(':') != std::string::npos ? "[" + endpoint_.host + "]" : endpoint_.host;
-    const bool defaultPort = endpoint_.port == (kTls ? "443" : "80");
+    const bool defaultPort = endpoint_.port == (Tls ? "443" : "80");
     if (!defaultPort) host += ":" + endpoint_.port;
-    // Unknown until an answer arrives: a failure before it is no refusal.
-    answer_.result(beast::http::status::unknown);
-    stream_.async_handshake(answer_, host, endpoint_.target, [self = Self()](error_code e) { self->OnUpgrade(e); });
+    namespace http = beast::http;
+    request_.method(http::verb::get);
+    request_.target(endpoint_.target);
+    request_.version(11);
+    request_.set(http::field::host, host);
+    request_.set(http::field::upgrade, "websocket");
+    request_.set(http::field::connection, "Upgrade");
+    request_.set(http::field::sec_websocket_key, key_);
+    request_.set(http::field::sec_websocket_version, "13");
+    http::async_write(stream_, request_, [self = Self()](error_code e, std::size_t) { self->OnRequestSent(e); });
   }
 
-  void OnUpgrade(error_code ec) {
-    if (closeAsked_) return Abort(), Closed(1000, "");
-    if (ec) {
-      const unsigned status = answer_.result_int();
-      if (status != 0 && status != 101) {
-        Fail("Handshake refused with status " + std::to_string(status));
-      } else {
-        Fail("Handshake failed: " + Describe(ec));
-      }
+  void OnRequestSent(error_code ec) {
+    if (Stopped(ec, "Handshake failed")) return;
+    beast::http::async_read(stream_, buffer_, answer_, [self = Self()](error_code e, std::size_t) { self->OnAnswer(e); });
+  }
+
+  void OnAnswer(error_code ec) {
+    if (Stopped(ec, "Handshake failed")) return;
+    namespace http = beast::http;
+    if (answer_.result() != http::status::switching_protocols) {
+      Fail("Handshake refused with status " + std::to_string(answer_.result_int()));
       return Abort();
     }
+    const char* wrong = nullptr;
+    if (!HasToken(answer_[http::field::upgrade], "websocket")) {
+      wrong = "no Upgrade: websocket";
+    } else if (!HasToken(answer_[http::field::connection], "upgrade")) {
+      wrong = "no Connection: Upgrade";
+    } else if (answer_[http::field::sec_websocket_accept] != AcceptFor(key_)) {
+      wrong = "wrong Sec-WebSocket-Accept";
+    }
+    if (wrong) {
+      Fail(std::string("Handshake failed: ") + wrong);
+      return Abort();
+    }
+    answer_ = {};
+    Tcp().expires_never();
     open_ = true;
-    Emit(WebSocket::Event{WebSocket::Event::Kind::Open, nullptr});
+    Stage(WebSocket::Event{WebSocket::Event::Kind::Open, nullptr});
+    if (autoPing_) {
+      heard_ = std::chrono::steady_clock::now();
+      ArmPing(heard_ + pingFrequency_);
+    }
+    // Frames may have come with the answer.
+    Parse();
     Read();
   }
 
   void Read() {
-    stream_.async_read(buffer_, [self = Self()](error_code ec, std::size_t) { self->OnRead(ec); });
+    const std::size_t n = std::max(kReadChunk, want_);
+    stream_.async_read_some(buffer_.prepare(n), [self = Self()](error_code ec, std::size_t got) {
+      self->OnRead(ec, got);
+    });
   }
 
-  void OnRead(error_code ec) {
-    if (ec) return Ended(ec);
-    const auto data = buffer_.data();
-    const auto* p = static_cast<const std::uint8_t*>(data.data());
-    WebSocket::Event e{stream_.got_text() ? WebSocket::Event::Kind::Text : WebSocket::Event::Kind::Binary, nullptr};
-    if (e.kind == WebSocket::Event::Kind::Text) {
-      e.text.assign(reinterpret_cast<const char*>(p), data.size());
-    } else {
-      e.bytes.assign(p, p + data.size());
+  void OnRead(error_code ec, std::size_t got) {
+    if (ec) return ReadEnded(ec);
+    buffer_.commit(got);
+    if (autoPing_) {
+      heard_ = std::chrono::steady_clock::now();
+      pinged_ = false;
     }
-    buffer_.consume(buffer_.size());
-    Emit(std::move(e));
-    // Once our close has begun, the close reads on to the peer's close frame
-    // itself: a read started now would wait behind it.
-    if (closing_) return;
+    Parse();
     Read();
   }
 
-  // The read loop ended: a close handshake, or a failure.
-  void Ended(const error_code& ec) {
-    if (ec == ws::error::closed) {
-      const auto& r = stream_.reason();
-      return Closed(static_cast<std::uint16_t>(r.code), std::string(r.reason.c_str(), r.reason.size()));
+  // Every whole frame read so far. Once the close handshake is over (or the
+  // frames failed) what comes is dropped, read on until the server ends the
+  // connection or the close's time runs out.
+  void Parse() {
+    if (closeReceived_) {
+      buffer_.consume(buffer_.size());
+      return;
     }
-    if (closeAsked_ && ec == asio::error::operation_aborted) return Closed(1000, "");
-    if (ec == ws::error::message_too_big) {
-      Fail("Message over " + std::to_string(options_.maxMessage) + " bytes");
-    } else {
-      Fail(Describe(ec));
+    const auto data = buffer_.data();
+    const auto* p = static_cast<const std::uint8_t*>(data.data());
+    const std::size_t size = data.size();
+    std::size_t used = 0;
+    using Kind = WsFrameParser::Kind;
+    using Event = WebSocket::Event;
+    for (bool more = true; more;) {
+      const auto item = parser_.Next(p + used, size - used);
+      used += item.used;
+      switch (item.kind) {
+        case Kind::NeedMore:
+          want_ = item.want;
+          more = false;
+          break;
+        case Kind::Text:
+          // Messages after our close frame are no longer wanted.
+          if (!closeSent_) Stage(Event{Event::Kind::Text, nullptr, 0, std::string(item.data)});
+          break;
+        case Kind::Binary:
+          if (!closeSent_) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(item.data.data());
+            Stage(Event{Event::Kind::Binary, nullptr, 0, {}, std::vector<std::uint8_t>(b, b + item.data.size())});
+          }
+          break;
+        case Kind::Ping:
+          if (!closeSent_) AppendFrame(kPong, reinterpret_cast<const std::uint8_t*>(item.data.data()), item.data.size());
+          break;
+        case Kind::Pong:
+          break;
+        case Kind::Close:
+          // Ours answers it with its code, unless ours went first.
+          closeReceived_ = true;
+          SendClose(item.code);
+          Stage(Event{Event::Kind::Closed, nullptr, item.code, std::string(item.data)});
+          more = false;
+          break;
+        case Kind::Error:
+          closeReceived_ = true;
+          Stage(Event{Event::Kind::Error, nullptr, 0, std::string(item.data)});
+          SendClose(item.code);
+          more = false;
+          break;
+      }
+    }
+    buffer_.consume(closeReceived_ ? buffer_.size() : used);
+    Publish();
+    WriteNext();
+  }
+
+  // The read loop ended: the server closed the connection, or it broke.
+  void ReadEnded(const error_code& ec) {
+    if (!ended_) {
+      if (closeSent_) {
+        // Our close went out and the server hung up without its own.
+        Closed(1006, Describe(ec));
+      } else {
+        Fail(Describe(ec));
+      }
     }
     Abort();
   }
 
+  // The socket's own pings: one once `pingFrequency_` passed without a byte
+  // from the server, and a failure once twice that passed.
+  void ArmPing(std::chrono::steady_clock::time_point at) {
+    pingTimer_.expires_at(at);
+    pingTimer_.async_wait([self = Self()](error_code ec) {
+      if (!ec) self->OnPingDue();
+    });
+  }
+
+  void OnPingDue() {
+    if (ended_ || closeSent_) return;
+    const auto quiet = std::chrono::steady_clock::now() - heard_;
+    if (quiet >= 2 * pingFrequency_) {
+      Fail(Describe(beast::error::timeout));
+      return Abort();
+    }
+    if (quiet >= pingFrequency_) {
+      if (!pinged_) {
+        pinged_ = true;
+        AppendFrame(kPing, nullptr, 0);
+        WriteNext();
+      }
+      return ArmPing(heard_ + 2 * pingFrequency_);
+    }
+    ArmPing(heard_ + pingFrequency_);
+  }
+
   // One write out at a time: what is framed meanwhile goes in the next.
+  // Once both close frames have passed and ours is out, our side of the
+  // connection is shut, so a server waiting for that ends it too.
   void WriteNext() {
-    if (framed_.empty() || ended_) return;
-    if (!stream_.is_open()) {
-      // The close handshake has begun (or the stream failed): no more data.
-      framed_.clear();
+    if (writing_ || aborted_) return;
+    if (framed_.empty()) {
+      if (closeSent_ && closeReceived_ && !shutDown_) {
+        shutDown_ = true;
+        error_code ignored;
+        Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+      }
       return;
     }
     writing_ = true;
     sending_.swap(framed_);
     framed_.clear();
-    asio::async_write(stream_.next_layer(), asio::buffer(sending_), [self = Self()](error_code ec, std::size_t) {
-      self->writing_ = false;
-      self->sending_.clear();
-      if (ec) {
-        self->framed_.clear();
-        if (!self->ended_) self->Fail("Send failed: " + Describe(ec));
-        return self->Abort();
-      }
-      if (self->closeAsked_) return self->StartClose();
-      self->WriteNext();
+    asio::async_write(stream_, asio::buffer(sending_), [self = Self()](error_code ec, std::size_t) {
+      self->OnWritten(ec);
     });
   }
 
-  void StartClose() {
-    if (ended_ || closing_) return;
-    closing_ = true;
-    stream_.async_close(ws::close_code::normal, [self = Self()](error_code ec) {
-      // The read loop usually reports the close first, with the peer's frame;
-      // when it had stopped for the close, the close reports it.
-      if (!self->ended_) {
-        if (ec) {
-          self->Closed(1006, Describe(ec));
-        } else {
-          const auto& r = self->stream_.reason();
-          self->Closed(static_cast<std::uint16_t>(r.code), std::string(r.reason.c_str(), r.reason.size()));
-        }
-      }
-      self->Abort();
-    });
+  void OnWritten(error_code ec) {
+    writing_ = false;
+    sending_.clear();
+    if (ec) {
+      framed_.clear();
+      if (!ended_) Fail("Send failed: " + Describe(ec));
+      return Abort();
+    }
+    WriteNext();
   }
 
   void Abort() {
+    aborted_ = true;
     error_code ignored;
-    beast::get_lowest_layer(stream_).socket().close(ignored);
+    Tcp().socket().close(ignored);
+    Tcp().expires_never();
+    pingTimer_.cancel();
+    closeTimer_.cancel();
   }
 
   WebSocket::Endpoint endpoint_;
   std::unique_ptr<ssl::context> tls_;
   tcp::resolver resolver_;
   Stream stream_;
+  beast::http::request<beast::http::empty_body> request_;
   beast::http::response<beast::http::string_body> answer_;
-  beast::flat_buffer buffer_;
+  std::string key_;                    // Sec-WebSocket-Key
+  beast::flat_buffer buffer_;          // read, not yet parsed
+  std::size_t want_ = 0;               // what the frame being read still needs
+  WsFrameParser parser_;
   std::vector<std::uint8_t> framed_;   // whole frames waiting for the write that is out
   std::vector<std::uint8_t> sending_;  // the frames of that write
   std::mt19937 mask_{std::random_device{}()};
+  Timer pingTimer_;
+  Timer closeTimer_;
   std::chrono::steady_clock::time_point deadline_{};
+  std::chrono::steady_clock::time_point heard_{};  // the last read, when pinging
+  std::chrono::milliseconds pingFrequency_{0};
   bool autoPing_ = false;
-  int pingFrequency_ = 0;
+  bool pinged_ = false;  // since the last read
   bool open_ = false;
   bool writing_ = false;
   bool closeAsked_ = false;
-  bool closing_ = false;
+  bool closeSent_ = false;
+  bool closeReceived_ = false;  // or the frames failed: nothing more is parsed
+  bool shutDown_ = false;
+  bool aborted_ = false;
 };
 
 }  // namespace
@@ -576,9 +756,9 @@ void WebSocket::Open() {
   state_ = State::Opening;
   try {
     if (endpoint_.tls) {
-      connection_ = std::make_shared<Conn<TlsStream>>(shared_from_this(), endpoint_, options_);
+      connection_ = std::make_shared<Conn<true>>(shared_from_this(), endpoint_, options_);
     } else {
-      connection_ = std::make_shared<Conn<PlainStream>>(shared_from_this(), endpoint_, options_);
+      connection_ = std::make_shared<Conn<false>>(shared_from_this(), endpoint_, options_);
     }
   } catch (const std::exception& e) {
     // The trust store could not be read: the open fails like any other.

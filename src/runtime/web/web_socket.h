@@ -1,6 +1,6 @@
 #pragma once
 
-// The phone's WebSocket client, headless: ws:// and wss:// on Boost.Beast,
+// The phone's WebSocket client, headless: ws:// and wss:// on Boost.Asio,
 // with the sockets running on an io thread of the client's own and every
 // event delivered on the main thread by `WebSocket::DeliverPending()`, which
 // a hidden behaviour of the current world calls once a frame (tests may call
@@ -8,12 +8,15 @@
 //
 // Rules of the events:
 // - an open that fails (lookup, connect, TLS, a handshake answer that is not
-//   101), a connection that breaks without a close frame, a read or write
-//   that fails and a message over the size limit give `OnError` and then
-//   `OnErrorDesc` with the same text; nothing else follows;
+//   101 or not for this socket's key), a connection that breaks without a
+//   close frame, a read or write that fails, a frame the protocol forbids,
+//   a message over the size limit and, with its own pings on, a server
+//   silent for twice the ping period give `OnError` and then `OnErrorDesc`
+//   with the same text; nothing else follows;
 // - a close handshake (asked by either side) gives `OnClosed` with the close
-//   frame's code and reason; a `Close` before the socket has opened stops the
-//   open and gives `OnClosed` (1000, "");
+//   frame's code and reason (1005 when it has no code; 1006 "Timed out" when
+//   the server does not answer our close in time); a `Close` before the
+//   socket has opened stops the open and gives `OnClosed` (1000, "");
 // - after `OnError` or `OnClosed` a socket raises nothing more. An opened
 //   socket keeps itself alive until then, so its last event still arrives
 //   when nobody else holds it.

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/asio.hpp>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include "runtime/core/log.h"
 #include "support/temp_dir.h"
@@ -78,6 +81,139 @@ std::shared_ptr<WebSocket> OpenTo(const std::string& url, Recorder& r, WebSocket
   r.Attach(*s);
   s->Open();
   return s;
+}
+
+// A server of raw bytes on 127.0.0.1, for what the test server does not
+// do: it answers the upgrade as its script says, writes frames of its own
+// (the answer and frames in one write, if it likes) and reads the client's
+// frames back. The script runs on a thread of its own; its reads give up
+// after a few seconds.
+class RawPeer {
+ public:
+  struct Frame {
+    std::uint8_t first = 0;  // FIN, RSV and opcode
+    std::string payload;     // unmasked
+  };
+
+  explicit RawPeer(std::function<void(RawPeer&)> script)
+      : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}), socket_(io_) {
+    thread_ = std::thread([this, script = std::move(script)] {
+      boost::system::error_code ec;
+      acceptor_.accept(socket_, ec);
+      if (ec) return;
+      timeval limit{5, 0};
+      setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      script(*this);
+    });
+  }
+  ~RawPeer() { Join(); }
+
+  std::string Url(const std::string& target = "/") const {
+    return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + target;
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The upgrade request, up to its blank line.
+  std::string ReadRequest() {
+    std::string request;
+    char c;
+    boost::system::error_code ec;
+    while (request.find("\r\n\r\n") == std::string::npos && socket_.read_some(boost::asio::buffer(&c, 1), ec) == 1) {
+      request += c;
+    }
+    return request;
+  }
+
+  // A 101 answer to `request`, its accept right unless told otherwise.
+  static std::string Answer(const std::string& request, bool rightAccept = true, bool upgrade = true) {
+    const std::string name = "Sec-WebSocket-Key: ";
+    const auto at = request.find(name);
+    std::string key = at == std::string::npos ? "" : request.substr(at + name.size(), request.find("\r\n", at) - at - name.size());
+    if (!rightAccept) key += "x";
+    const std::string joined = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), digest);
+    char accept[64];
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(accept), digest, sizeof digest);
+    return std::string("HTTP/1.1 101 Switching Protocols\r\n") + (upgrade ? "Upgrade: websocket\r\n" : "") +
+           "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
+  }
+
+  // A frame as a server writes it: unmasked, the length in its shortest form.
+  static std::string ServerFrame(std::uint8_t first, const std::string& payload) {
+    std::string f(1, static_cast<char>(first));
+    if (payload.size() < 126) {
+      f += static_cast<char>(payload.size());
+    } else {
+      f += static_cast<char>(126);
+      f += static_cast<char>(payload.size() >> 8);
+      f += static_cast<char>(payload.size() & 0xff);
+    }
+    return f + payload;
+  }
+
+  void Write(const std::string& bytes) {
+    boost::system::error_code ec;
+    boost::asio::write(socket_, boost::asio::buffer(bytes), ec);
+  }
+
+  // The client's next frame; null at the end of the connection. A frame
+  // without a mask is recorded with its first byte cleared.
+  std::optional<Frame> ReadFrame() {
+    boost::system::error_code ec;
+    std::uint8_t head[2];
+    if (boost::asio::read(socket_, boost::asio::buffer(head), ec) != 2) return std::nullopt;
+    std::uint64_t n = head[1] & 0x7f;
+    if (n >= 126) {
+      std::uint8_t ext[8];
+      const std::size_t k = n == 126 ? 2 : 8;
+      if (boost::asio::read(socket_, boost::asio::buffer(ext, k), ec) != k) return std::nullopt;
+      n = 0;
+      for (std::size_t i = 0; i < k; ++i) n = (n << 8) | ext[i];
+    }
+    std::uint8_t key[4] = {0, 0, 0, 0};
+    const bool masked = (head[1] & 0x80) != 0;
+    if (masked && boost::asio::read(socket_, boost::asio::buffer(key), ec) != 4) return std::nullopt;
+    std::string payload(n, '\0');
+    if (n > 0 && boost::asio::read(socket_, boost::asio::buffer(payload), ec) != n) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<char>(payload[i] ^ key[i & 3]);
+    return Frame{masked ? head[0] : std::uint8_t{0}, payload};
+  }
+
+  // Reads frames until the client ends the connection.
+  std::vector<Frame> ReadToEnd() {
+    std::vector<Frame> frames;
+    while (auto f = ReadFrame()) frames.push_back(*f);
+    return frames;
+  }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::ip::tcp::socket socket_;
+  std::thread thread_;
+};
+
+std::string Describe(const RawPeer::Frame& f) {
+  std::string payload;
+  const bool close = (f.first & 0x0f) == 0x8;
+  if (close && f.payload.size() >= 2) {
+    payload = std::to_string((static_cast<std::uint8_t>(f.payload[0]) << 8) | static_cast<std::uint8_t>(f.payload[1])) +
+              " " + f.payload.substr(2);
+  } else {
+    payload = f.payload;
+  }
+  char first[8];
+  std::snprintf(first, sizeof first, "%02x", f.first);
+  return std::string(first) + " " + payload;
+}
+
+std::vector<std::string> Describe(const std::vector<RawPeer::Frame>& frames) {
+  std::vector<std::string> out;
+  for (const auto& f : frames) out.push_back(Describe(f));
+  return out;
 }
 
 TEST(WebSocketUrl, CreateTakesWsAndWssUrlsOnly) {
@@ -301,6 +437,143 @@ TEST(WebSocketClient, OwnPingsWhenSwitchedOn) {
   ASSERT_TRUE(PumpUntil([&] { return server.PingsReceived() >= 2; }));
   EXPECT_EQ(r.events.at(0), "open");
   EXPECT_FALSE(r.ended);  // pongs keep it open
+}
+
+// The frames a server writes with its 101 answer, in one write, are read:
+// the client does the upgrade itself and keeps the bytes after the answer.
+TEST(WebSocketClient, FramesThatCameWithTheUpgradeAnswerAreRead) {
+  std::string request;
+  std::vector<RawPeer::Frame> answered;
+  RawPeer peer([&](RawPeer& p) {
+    request = p.ReadRequest();
+    p.Write(RawPeer::Answer(request) + RawPeer::ServerFrame(0x81, "a") + RawPeer::ServerFrame(0x82, "\x01\x02") +
+            RawPeer::ServerFrame(0x89, "hb") + RawPeer::ServerFrame(0x88, "\x0f\xa0" "bye"));
+    answered = p.ReadToEnd();
+  });
+  Recorder r;
+  auto s = OpenTo(peer.Url("/chat?x=1"), r);
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("open", "text a", "binary 2", "closed 4000 bye"));
+  peer.Join();
+  EXPECT_THAT(request, HasSubstr("GET /chat?x=1 HTTP/1.1\r\n"));
+  for (const char* header : {"Upgrade: websocket\r\n", "Connection: Upgrade\r\n", "Sec-WebSocket-Version: 13\r\n"}) {
+    EXPECT_THAT(request, HasSubstr(header));
+  }
+  EXPECT_THAT(request, HasSubstr("Host: 127.0.0.1:"));
+  // The ping's pong with its payload, then the close answered with its code (all masked).
+  EXPECT_THAT(Describe(answered), ElementsAre("8a hb", "88 4000 "));
+}
+
+TEST(WebSocketClient, ACloseWithoutACodeIsReportedAs1005AndAnsweredWithoutOne) {
+  std::vector<RawPeer::Frame> answered;
+  RawPeer peer([&](RawPeer& p) {
+    p.Write(RawPeer::Answer(p.ReadRequest()) + RawPeer::ServerFrame(0x88, ""));
+    answered = p.ReadToEnd();
+  });
+  Recorder r;
+  auto s = OpenTo(peer.Url(), r);
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("open", "closed 1005 "));
+  peer.Join();
+  EXPECT_THAT(Describe(answered), ElementsAre("88 "));
+}
+
+TEST(WebSocketClient, AnUpgradeAnswerNotForThisKeyIsAHandshakeFailure) {
+  struct Case {
+    bool rightAccept, upgrade;
+    const char* text;
+  };
+  for (const Case& c : {Case{false, true, "Handshake failed: wrong Sec-WebSocket-Accept"},
+                        Case{true, false, "Handshake failed: no Upgrade: websocket"}}) {
+    SCOPED_TRACE(c.text);
+    RawPeer peer([&](RawPeer& p) {
+      p.Write(RawPeer::Answer(p.ReadRequest(), c.rightAccept, c.upgrade));
+      p.ReadToEnd();
+    });
+    Recorder r;
+    auto s = OpenTo(peer.Url(), r);
+    ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+    EXPECT_THAT(r.events, ElementsAre(std::string("error ") + c.text, std::string("desc ") + c.text));
+  }
+}
+
+// A frame the protocol forbids fails the socket, and the server is told why.
+TEST(WebSocketClient, AProtocolErrorFailsTheSocketAndClosesWithItsCode) {
+  std::vector<RawPeer::Frame> answered;
+  RawPeer peer([&](RawPeer& p) {
+    p.Write(RawPeer::Answer(p.ReadRequest()) + RawPeer::ServerFrame(0x81, "ok") + RawPeer::ServerFrame(0xc1, "x"));
+    answered = p.ReadToEnd();
+  });
+  Recorder r;
+  auto s = OpenTo(peer.Url(), r);
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("open", "text ok", "error Protocol error: reserved bits set",
+                                    "desc Protocol error: reserved bits set"));
+  peer.Join();
+  EXPECT_THAT(Describe(answered), ElementsAre("88 1002 "));
+}
+
+// Our close goes after the messages sent before it, and reports the
+// server's answer to it.
+TEST(WebSocketClient, OwnCloseFollowsTheSendsBeforeItAndReportsTheServersClose) {
+  std::vector<RawPeer::Frame> got;
+  RawPeer peer([&](RawPeer& p) {
+    p.Write(RawPeer::Answer(p.ReadRequest()));
+    while (auto f = p.ReadFrame()) {
+      got.push_back(*f);
+      if ((f->first & 0x0f) == 0x8) break;
+    }
+    p.Write(RawPeer::ServerFrame(0x88, "\x0f\xa1" "ok"));
+    p.ReadToEnd();
+  });
+  Recorder r;
+  auto s = OpenTo(peer.Url(), r);
+  ASSERT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
+  s->Send(Bytes{'b', 'i', 'n'});
+  s->SendText("last");
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("open", "closed 4001 ok"));
+  peer.Join();
+  EXPECT_THAT(Describe(got), ElementsAre("82 bin", "81 last", "88 1000 "));
+}
+
+TEST(WebSocketClient, OwnCloseThatIsNeverAnsweredEndsAfterItsTime) {
+  RawPeer peer([&](RawPeer& p) {
+    p.Write(RawPeer::Answer(p.ReadRequest()));
+    p.ReadToEnd();
+  });
+  Recorder r;
+  WebSocket::Options o;
+  o.openTimeout = 200ms;
+  auto s = OpenTo(peer.Url(), r, o);
+  ASSERT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("open", "closed 1006 Timed out"));
+}
+
+// With its own pings on, a server that stays silent for twice the period
+// fails the socket; the ping went out before that.
+TEST(WebSocketClient, OwnPingsUnansweredFailTheSocket) {
+  std::vector<RawPeer::Frame> got;
+  RawPeer peer([&](RawPeer& p) {
+    p.Write(RawPeer::Answer(p.ReadRequest()));
+    got = p.ReadToEnd();
+  });
+  Recorder r;
+  auto s = WebSocket::Create(peer.Url());
+  r.Attach(*s);
+  s->SetAutoPing(true);
+  s->SetPingFrequency(30);
+  const auto start = std::chrono::steady_clock::now();
+  s->Open();
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
+  EXPECT_THAT(r.events, ElementsAre("open", "error Timed out", "desc Timed out"));
+  peer.Join();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(Describe(got[0]), "89 ");
 }
 
 TEST(WebSocketClient, AFailingHandlerDoesNotStopTheNext) {
