@@ -21,6 +21,7 @@
 #include <random>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "runtime/core/component.h"
 #include "runtime/core/game_object.h"
@@ -476,7 +477,8 @@ class Conn final : public WebSocket::Connection {
 
   void OnRequestSent(error_code ec) {
     if (Stopped(ec, "Handshake failed")) return;
-    beast::http::async_read(stream_, buffer_, answer_, [self = Self()](error_code e, std::size_t) { self->OnAnswer(e); });
+    beast::http::async_read(stream_, buffer_, answer_,
+                            [self = Self()](error_code e, std::size_t) { self->OnAnswer(e); });
   }
 
   void OnAnswer(error_code ec) {
@@ -562,7 +564,9 @@ class Conn final : public WebSocket::Connection {
           }
           break;
         case Kind::Ping:
-          if (!closeSent_) AppendFrame(kPong, reinterpret_cast<const std::uint8_t*>(item.data.data()), item.data.size());
+          if (!closeSent_) {
+            AppendFrame(kPong, reinterpret_cast<const std::uint8_t*>(item.data.data()), item.data.size());
+          }
           break;
         case Kind::Pong:
           break;

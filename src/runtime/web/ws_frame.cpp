@@ -113,7 +113,9 @@ WsFrameParser::Item WsFrameParser::Next(const std::uint8_t* data, std::size_t si
         return Fail(kTooBig, "Message over " + std::to_string(maxMessage_) + " bytes", pos);
       }
     }
-    if (have - header < length) return Item{Kind::NeedMore, {}, 0, pos, static_cast<std::size_t>(header + length - have)};
+    if (have - header < length) {
+      return Item{Kind::NeedMore, {}, 0, pos, static_cast<std::size_t>(header + length - have)};
+    }
     const std::uint8_t* payload = p + header;
     const std::size_t n = static_cast<std::size_t>(length);
     pos += header + n;

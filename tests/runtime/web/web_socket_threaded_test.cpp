@@ -130,7 +130,8 @@ class RawPeer {
   static std::string Answer(const std::string& request, bool rightAccept = true, bool upgrade = true) {
     const std::string name = "Sec-WebSocket-Key: ";
     const auto at = request.find(name);
-    std::string key = at == std::string::npos ? "" : request.substr(at + name.size(), request.find("\r\n", at) - at - name.size());
+    std::string key;
+    if (at != std::string::npos) key = request.substr(at + name.size(), request.find("\r\n", at) - at - name.size());
     if (!rightAccept) key += "x";
     const std::string joined = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     unsigned char digest[SHA_DIGEST_LENGTH];
