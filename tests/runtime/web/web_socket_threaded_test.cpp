@@ -414,6 +414,11 @@ TEST(WebSocketClient, WssVerifiesTheChainAndTheHost) {
     EXPECT_EQ(r.events.at(0), "open");
     s->Send(Bytes{9});
     ASSERT_TRUE(server.WaitReceived(1));
+    // Frames both ways over TLS, and a close handshake at the end.
+    server.SendBinary(Bytes(100000, 7));
+    server.SendText("over tls");
+    ASSERT_TRUE(PumpUntil([&] { return r.events.size() >= 3; }));
+    EXPECT_THAT(r.events, ElementsAre("open", "binary 100000", "text over tls"));
   }
   {
     // Trusted, but issued for another name.
@@ -496,6 +501,20 @@ TEST(WebSocketClient, AnUpgradeAnswerNotForThisKeyIsAHandshakeFailure) {
     ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
     EXPECT_THAT(r.events, ElementsAre(std::string("error ") + c.text, std::string("desc ") + c.text));
   }
+}
+
+// The open's time covers the upgrade: an answer that never comes fails it.
+TEST(WebSocketClient, AnUpgradeNeverAnsweredFailsWithinTheOpenTime) {
+  RawPeer peer([&](RawPeer& p) {
+    p.ReadRequest();
+    p.ReadToEnd();
+  });
+  Recorder r;
+  WebSocket::Options o;
+  o.openTimeout = 200ms;
+  auto s = OpenTo(peer.Url(), r, o);
+  ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+  EXPECT_THAT(r.events, ElementsAre("error Handshake failed: Timed out", "desc Handshake failed: Timed out"));
 }
 
 // A frame the protocol forbids fails the socket, and the server is told why.
