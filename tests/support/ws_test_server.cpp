@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/web/gather_stream.h"
+#include "support/gather_stream.h"
 
 namespace hestrel::test {
 
@@ -126,7 +126,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
 
   // Its writes are gathered like the client's: the answers to the messages
   // of one read go out in one write.
-  using WsStream = websocket::stream<web::GatherStream<Stream>>;
+  using WsStream = websocket::stream<GatherStream<Stream>>;
 
   WsStream MakeStream(tcp::socket socket) {
     if constexpr (kTls) {

@@ -37,7 +37,7 @@
 #include <memory>
 #include <vector>
 
-namespace hestrel::web {
+namespace hestrel::test {
 
 template <class Next>
 class GatherStream {
@@ -224,4 +224,4 @@ void async_teardown(boost::beast::role_type role, GatherStream<Next>& stream, Ha
   });
 }
 
-}  // namespace hestrel::web
+}  // namespace hestrel::test
