@@ -20,6 +20,7 @@
 
 #include "runtime/web/web_socket.h"
 #include "support/protocol_peer.h"
+#include "deliver_until.h"
 
 namespace hestrel::web {
 namespace {
@@ -28,15 +29,6 @@ using ::testing::ElementsAre;
 using test::RawWsServer;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    WebSocket::DeliverPending();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
 
 // One protocol frame (length, countdown 1) around a message.
 Bytes Frame(Bytes message) {

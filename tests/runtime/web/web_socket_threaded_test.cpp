@@ -12,13 +12,13 @@
 #include <vector>
 
 #include <boost/asio.hpp>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include "runtime/core/log.h"
+#include "support/protocol_peer.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
 #include "support/ws_test_server.h"
+#include "deliver_until.h"
 
 namespace hestrel::web {
 namespace {
@@ -28,16 +28,6 @@ using ::testing::HasSubstr;
 using test::WsTestServer;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
-
-// Delivers events, as the frame pump does, until `done` holds (at most ~10 s).
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    WebSocket::DeliverPending();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
 
 // What one socket reported, in order. A socket outlives its last holder
 // until it ended, so the recorder closes what it watched and waits for the
@@ -133,11 +123,7 @@ class RawPeer {
     std::string key;
     if (at != std::string::npos) key = request.substr(at + name.size(), request.find("\r\n", at) - at - name.size());
     if (!rightAccept) key += "x";
-    const std::string joined = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), digest);
-    char accept[64];
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(accept), digest, sizeof digest);
+    const std::string accept = test::RawWsServer::AcceptKey(key);
     return std::string("HTTP/1.1 101 Switching Protocols\r\n") + (upgrade ? "Upgrade: websocket\r\n" : "") +
            "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
   }
