@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -33,8 +34,13 @@ using namespace std::chrono_literals;
 // One protocol frame (length, countdown 1) around a message.
 Bytes Frame(Bytes message) {
   const std::size_t n = message.size() + 1;
-  Bytes out{static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>(n >> 8), 1};
-  out.insert(out.end(), message.begin(), message.end());
+  // Made in place: GCC's bounds check misreads an insert behind a three-byte
+  // initializer list.
+  Bytes out(3 + message.size());
+  out[0] = static_cast<std::uint8_t>(n & 0xff);
+  out[1] = static_cast<std::uint8_t>(n >> 8);
+  out[2] = 1;
+  std::copy(message.begin(), message.end(), out.begin() + 3);
   return out;
 }
 
