@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/emptying_read.h"
 #include "net/result.h"
 
 #include "net/io_threads.h"
@@ -363,7 +364,9 @@ void AsioTransport::Receive(std::span<std::uint8_t> buffer, ReceiveHandler done)
       return;
     }
     impl->Start(
-        [&](auto handler) { impl->socket.async_read_some(asio::buffer(buffer.data(), buffer.size()), std::move(handler)); },
+        [&](auto handler) {
+          impl->socket.async_read_some(EmptyingBuffer{asio::buffer(buffer.data(), buffer.size())}, std::move(handler));
+        },
         [impl, done = std::move(done)](const boost::system::error_code& error, std::size_t bytes) {
           if (error == asio::error::eof) {
             done(EndOfStream(impl->socket), 0);
