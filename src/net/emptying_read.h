@@ -43,7 +43,6 @@ struct EmptyingBuffer {
 
 #if BOOST_VERSION >= 107400 && BOOST_VERSION <= 108100 && defined(BOOST_ASIO_HAS_EPOLL) && \
     !defined(BOOST_ASIO_HAS_IO_URING) && !defined(BOOST_ASIO_HAS_IOCP)
-#define KESH_EMPTYING_READ 1
 
 #include <boost/asio/detail/reactive_socket_recv_op.hpp>
 
@@ -68,11 +67,9 @@ class reactive_socket_recv_op_base<kesh::EmptyingBuffer> : public reactor_op {
                                         o->bytes_transferred_)) {
       return not_done;
     }
-    // A stream read short of its buffer (or the end of the stream) took all
-    // there was.
-    if (stream && !o->ec_ && o->bytes_transferred_ < o->buffer_.size()) return done_and_exhausted;
-    if (stream && o->bytes_transferred_ == 0) return done_and_exhausted;
-    return done;
+    // A stream read short of its buffer took all there was (Asio's own
+    // rule is the 0-byte read, the end of the stream or an error).
+    return stream && o->bytes_transferred_ < o->buffer_.size() ? done_and_exhausted : done;
   }
 
  private:
@@ -84,15 +81,15 @@ class reactive_socket_recv_op_base<kesh::EmptyingBuffer> : public reactor_op {
 
 }  // namespace boost::asio::detail
 
-#endif
+// Whether reads of an EmptyingBuffer mark the socket as emptied here.
+namespace kesh {
+inline constexpr bool kEmptyingReads = true;
+}
+
+#else
 
 namespace kesh {
-
-// Whether reads of an EmptyingBuffer mark the socket as emptied here.
-#ifdef KESH_EMPTYING_READ
-inline constexpr bool kEmptyingReads = true;
-#else
 inline constexpr bool kEmptyingReads = false;
-#endif
+}
 
-}  // namespace kesh
+#endif

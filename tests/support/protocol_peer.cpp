@@ -450,13 +450,21 @@ bool ProtocolPeer::WaitFor(const std::function<bool()>& pred, std::chrono::milli
 
 namespace {
 
-void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
+// Sends all of it; false when the connection is gone. No SIGPIPE: a client
+// may leave while an answer is on its way.
+bool SendAll(int fd, const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w <= 0) throw std::runtime_error("raw write failed");
+    const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
     data += w;
     n -= static_cast<std::size_t>(w);
   }
+  return true;
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
+  if (!SendAll(fd, data, n)) throw std::runtime_error("raw write failed");
 }
 
 // Reads what the socket holds (waiting for at least one byte) and hands
@@ -571,19 +579,6 @@ RawServer::~RawServer() {
 }
 
 namespace {
-
-// Sends all of it; false when the connection is gone. No SIGPIPE: a client
-// may leave while an answer is on its way.
-bool SendAll(int fd, const std::uint8_t* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 bool SendAll(int fd, std::string_view text) {
   return SendAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
