@@ -16,6 +16,7 @@
 
 #include "net/emptying_read.h"
 #include "net/result.h"
+#include "net/vector_queue.h"
 
 #include "net/io_threads.h"
 #include "net/loop.h"
@@ -77,43 +78,6 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     bool buffered = false;
   };
 
-  // A queue that keeps its storage: a deque gives a block back every few
-  // messages and takes a new one, an allocation per handful of sends.
-  class WriteQueue {
-   public:
-    bool empty() const { return _head == _items.size(); }
-    std::size_t size() const { return _items.size() - _head; }
-    Write& operator[](std::size_t i) { return _items[_head + i]; }
-    Write& front() { return _items[_head]; }
-    void push_back(Write w) {
-      if (_head > 64 && _head * 2 > _items.size()) {
-        _items.erase(_items.begin(), _items.begin() + static_cast<std::ptrdiff_t>(_head));
-        _head = 0;
-      }
-      _items.push_back(std::move(w));
-    }
-    Write take_front() {
-      Write w = std::move(_items[_head++]);
-      if (empty()) clear();
-      return w;
-    }
-    // Moves every message out, in order, onto out.
-    void drain(std::vector<Write>& out) {
-      for (std::size_t i = _head; i < _items.size(); ++i) out.push_back(std::move(_items[i]));
-      clear();
-    }
-
-   private:
-    void clear() {
-      _items.clear();
-      _head = 0;
-      // A peer that stopped reading may have had many waiting.
-      if (_items.capacity() > 4096) std::vector<Write>().swap(_items);
-    }
-    std::vector<Write> _items;
-    std::size_t _head = 0;
-  };
-
   asio::ip::tcp::socket socket;  // loop thread (or strand) only
   Loop* loop;
   std::optional<TcpStrand> strand;
@@ -123,7 +87,7 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   // so a gather of 48 messages would leave in three sends, and the peer
   // would read (and answer) them as three batches.
   static constexpr std::size_t kMaxCoalesced = 64 * 1024;
-  WriteQueue writes;             // loop thread only
+  VectorQueue<Write> writes;     // loop thread only
   Bytes coalesced;               // the bytes of the write under way, when copied
   // The bytes of the buffered messages not yet written, from stagedHead on.
   Bytes staged;                  // loop thread only
@@ -139,6 +103,20 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   bool flushPosted = false;      // loop thread only: a Pump is posted
   std::atomic<bool> closed{false};
   std::atomic<std::size_t> queued{0};  // bytes handed to Send and not yet written
+  // The same for buffered sends. Only the loop thread changes it, so it
+  // takes a plain store, not a locked add per message; any thread reads it.
+  std::atomic<std::size_t> bufferedQueued{0};
+
+  void CountBuffered(std::size_t bytes) {
+    bufferedQueued.store(bufferedQueued.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
+  }
+  // The messages of list leave the counts of bytes waiting.
+  void Uncount(const std::vector<Write>& list) {
+    std::size_t plain = 0, buffered = 0;
+    for (const Write& w : list) (w.buffered ? buffered : plain) += w.size;
+    if (plain != 0) queued.fetch_sub(plain, std::memory_order_acq_rel);
+    if (buffered != 0) CountBuffered(0 - buffered);
+  }
 
   // Writes what is queued, one gathered write after another, until the
   // queue is empty, a write waits for the socket, or the sends are held.
@@ -260,22 +238,16 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   void Finish(const boost::system::error_code& error) {
     std::vector<Write> done;
     done.swap(spare);  // a completion that finishes a write of its own takes fresh storage
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < gathered; ++i) {
-      bytes += writes.front().size;
-      done.push_back(writes.take_front());
-    }
+    for (std::size_t i = 0; i < gathered; ++i) done.push_back(writes.take_front());
     const std::size_t count = gathered;
     gathered = 0;
     const SocketError result = ToSocketError(error);
     if (result != SocketError::Success) {
       // Later writes would follow a gap in the stream: fail them all.
-      const std::size_t before = done.size();
       writes.drain(done);
-      for (std::size_t i = before; i < done.size(); ++i) bytes += done[i].size;
       DropStaged();
     }
-    queued.fetch_sub(bytes, std::memory_order_acq_rel);
+    Uncount(done);
     Complete(done, count, result);
     done.clear();
     if (spare.capacity() == 0 && done.capacity() <= kMaxGather * 4) spare.swap(done);
@@ -314,7 +286,6 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
                      Completion completion) {
     const std::size_t size = head.size() + body.size();
     if (socketClosed) {
-      queued.fetch_sub(size, std::memory_order_acq_rel);
       std::vector<Write> one;
       one.push_back({{}, size, {}, std::move(completion), true});
       Complete(one, 0, SocketError::OperationAborted);
@@ -322,7 +293,19 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     }
     staged.insert(staged.end(), head.begin(), head.end());
     staged.insert(staged.end(), body.begin(), body.end());
+    // Messages without a completion need no entry of their own: they join
+    // the last one while it has none either and is not being written.
+    if (!completion && writes.size() > gathered) {
+      Write& last = writes.back();
+      if (last.buffered && !last.completion && last.size + size <= kMaxCoalesced) {
+        last.size += size;
+        CountBuffered(size);
+        Schedule();
+        return;
+      }
+    }
     writes.push_back({{}, size, {}, std::move(completion), true});
+    CountBuffered(size);
     Schedule();
   }
 
@@ -338,9 +321,7 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
       std::vector<Write> rest;
       writes.drain(rest);
       DropStaged();
-      std::size_t bytes = 0;
-      for (auto& w : rest) bytes += w.size;
-      queued.fetch_sub(bytes, std::memory_order_acq_rel);
+      Uncount(rest);
       Complete(rest, 0, SocketError::OperationAborted);
     }
   }
@@ -405,7 +386,6 @@ bool AsioTransport::BufferedHere() const { return !_impl->strand && _impl->loop-
 bool AsioTransport::SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
                                  Completion completion) {
   if (_impl->closed.load(std::memory_order_acquire)) return false;
-  _impl->queued.fetch_add(head.size() + body.size(), std::memory_order_acq_rel);
   _impl->QueueBuffered(head, body, std::move(completion));
   return true;
 }
@@ -429,6 +409,8 @@ void AsioTransport::Close() {
   impl->OnLoop([impl] { impl->CloseSocket(); });
 }
 
-std::size_t AsioTransport::QueuedBytes() const { return _impl->queued.load(std::memory_order_acquire); }
+std::size_t AsioTransport::QueuedBytes() const {
+  return _impl->queued.load(std::memory_order_acquire) + _impl->bufferedQueued.load(std::memory_order_acquire);
+}
 
 }  // namespace kesh

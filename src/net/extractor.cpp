@@ -23,9 +23,19 @@ PackerError Extractor::Process(CircularBuffer& ring, int& count) {
         _spare.pop_back();
         _spareBytes -= _body.capacity();
       }
-      _body.resize(length);
       ring.MoveByRead(2);
       _headerExtracted = true;
+      if (ring.ReadableSize() >= length) {
+        // The whole body is here (the usual case): one copy.
+        const std::uint8_t* body = ring.Buffer.data() + ring.Head;
+        _body.assign(body, body + length);
+        ring.MoveByRead(length);
+        ++count;
+        Packages.push_back(std::move(_body));
+        Reset();
+        continue;
+      }
+      _body.resize(length);
     }
     const std::size_t take = std::min<std::size_t>(_packageLen - _alreadyExtractedLen, ring.ReadableSize());
     if (take > 0) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "net/circular_buffer.h"
+#include "net/vector_queue.h"
 
 namespace kesh {
 
@@ -29,7 +29,7 @@ class Extractor {
   static constexpr std::size_t MaxSpare = 64;
   static constexpr std::size_t MaxSpareBytes = 64 * 1024;
   std::uint16_t PackageMaxSize;
-  std::deque<std::vector<std::uint8_t>> Packages;
+  VectorQueue<std::vector<std::uint8_t>> Packages;
 
  private:
   std::vector<std::vector<std::uint8_t>> _spare;

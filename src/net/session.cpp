@@ -139,7 +139,31 @@ void Session::FailPending() {
   }
 }
 
+bool Session::BuffersNow(std::size_t size) const {
+  return _buffered && size <= Framing::SliceMax && !Closed() &&
+         _socket->QueuedBytes() + Framing::FramedSize(size) <= SendQueueLimit && _socket->BufferedHere();
+}
+
+void Session::SendBuffered(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
+  // A message of one slice goes straight into the transport's write buffer
+  // behind its frame header: no context, no handler to allocate.
+  const std::size_t field = message.size() + 1;
+  const std::uint8_t head[] = {static_cast<std::uint8_t>(field & 0xff), static_cast<std::uint8_t>(field >> 8), 1};
+  try {
+    if (!_socket->SendBuffered(head, message, std::move(completion))) {
+      Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
+    }
+  } catch (const std::exception& error) {
+    Logger::Ins()->Exception("Send", error);
+    Close(SessionCloseReason::WriteError);
+  }
+}
+
 void Session::Send(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
+  if (!message.empty() && BuffersNow(message.size())) {
+    SendBuffered(message, std::move(completion));
+    return;
+  }
   if (Closed() || message.empty()) {
     if (completion) completion(false);
     return;
@@ -148,21 +172,6 @@ void Session::Send(std::span<const std::uint8_t> message, std::function<void(boo
     Logger::Ins()->Warn("Send queue over {0} bytes, closing!", SendQueueLimit);
     if (completion) completion(false);
     Close(SessionCloseReason::WriteError);
-    return;
-  }
-  if (_buffered && message.size() <= Framing::SliceMax && _socket->BufferedHere()) {
-    // A message of one slice goes straight into the transport's write
-    // buffer behind its frame header: no context, no handler to allocate.
-    const std::size_t field = message.size() + 1;
-    const std::uint8_t head[] = {static_cast<std::uint8_t>(field & 0xff), static_cast<std::uint8_t>(field >> 8), 1};
-    try {
-      if (!_socket->SendBuffered(head, message, std::move(completion))) {
-        Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
-      }
-    } catch (const std::exception& error) {
-      Logger::Ins()->Exception("Send", error);
-      Close(SessionCloseReason::WriteError);
-    }
     return;
   }
   std::unique_ptr<SendContext> context = SocketAsyncEventArgsPool::Ins().Pop();
@@ -231,9 +240,14 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
   message.push_back(static_cast<std::uint8_t>(Pattern::Request));
   PutU16(message, serial);
   message.insert(message.end(), data.begin(), data.end());
+  // A buffered send needs no completion: its failed write closes the
+  // session, and the close answers every pending request.
+  if (BuffersNow(message.size())) {
+    SendBuffered(message, {});
+    return;
+  }
   // The completion runs while the session lives (inside Send, from a send
-  // handler that holds the session, or from the transport, which runs a
-  // buffered send's completion only while its owner lives).
+  // handler that holds the session).
   Send(message, [this, serial](bool ok) {
     if (ok) return;
     // Exactly one result: a response (or the close) that came first has
@@ -368,7 +382,7 @@ void Session::DispatchPackages() {
   ReceiveNext();
 }
 
-void Session::DispatchFrame(Bytes body) {
+void Session::DispatchFrame(Bytes&& body) {
   if (body.empty()) throw std::out_of_range("Frame without countdown");
   const std::uint8_t countdown = body[0];
   if (countdown == 0) {
@@ -413,7 +427,7 @@ void Session::DispatchFrame(Bytes body) {
   }
 }
 
-void Session::DispatchMessage(Bytes message, std::size_t skip) {
+void Session::DispatchMessage(Bytes&& message, std::size_t skip) {
   _lastResponseTime = _receivedAt;
   MessageReader reader(message, skip);
   const std::uint8_t pattern = reader.U8();
@@ -466,7 +480,7 @@ void Session::DispatchMessage(Bytes message, std::size_t skip) {
   }
 }
 
-void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data) {
+void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes&& data) {
   ResultHandler handler;
   if (!_requests.Take(serial, handler)) {
     Logger::Ins()->Warn("{0} not exist in request pool", serial);

@@ -96,16 +96,20 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(std::unique_ptr<ITransport> socket, std::uint16_t id, std::shared_ptr<IDispatcher> dispatcher,
           Loop& loop);
 
+  // True when a message of size bytes may go into the transport's write
+  // buffer now (open, under the queue cap, one slice, on its thread).
+  bool BuffersNow(std::size_t size) const;
+  void SendBuffered(std::span<const std::uint8_t> message, std::function<void(bool)> completion);
   void ReceiveNext();
   void OnReceived(SocketError error, std::size_t bytes);
   void DispatchPackages();
-  void DispatchFrame(Bytes body);
+  void DispatchFrame(Bytes&& body);
   // The message starts skip bytes into the buffer.
-  void DispatchMessage(Bytes message, std::size_t skip);
+  void DispatchMessage(Bytes&& message, std::size_t skip);
   // A message under construction, reused: Send is done with its bytes
   // before anything it calls can build the next one.
   Bytes& Scratch();
-  void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes data);
+  void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes&& data);
   // A send's completion handler: the session and the context in one
   // object, so a send costs one allocation for its handler. Copied (never
   // done by the transports), it copies the context.

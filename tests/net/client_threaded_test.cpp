@@ -439,11 +439,18 @@ TEST_F(ClientTest, RstDuringALargeWriteIsAWriteOrReadError) {
 
 TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
   // Large pushes each carry their own bytes; small ones are framed into the
-  // transport's write buffer: the cap holds for both, and every push's
-  // completion runs once, false for those cut short.
+  // transport's write buffer, and small requests go there without a
+  // completion of their own: the cap holds for all, every push's completion
+  // runs once, false for those cut short, and every request is answered
+  // once, with 2 for those the close cut short.
+  struct Case {
+    std::size_t pieceSize;
+    bool requests;
+  };
   int round = 0;
-  for (const std::size_t pieceSize : {std::size_t{64 * 1024}, std::size_t{1000}}) {
-    SCOPED_TRACE(pieceSize);
+  for (const Case c : {Case{64 * 1024, false}, Case{1000, false}, Case{1000, true}}) {
+    const std::size_t pieceSize = c.pieceSize;
+    SCOPED_TRACE(testing::Message() << pieceSize << (c.requests ? " requests" : " pushes"));
     ++round;
     ProtocolPeer peer;
     auto config = Config("127.0.0.1", peer.Port());
@@ -464,10 +471,17 @@ TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
       const PeerBytes piece(pieceSize, 0x42);
       const int pieces = static_cast<int>(64 * 1024 * 1024 / pieceSize);
       for (; offered < pieces && !client->Session()->Closed(); ++offered) {
-        client->Session()->Push(piece, [counts](bool sent) {
-          counts->failed += !sent;
-          ++counts->done;
-        });
+        if (c.requests) {
+          client->Session()->Request(piece, [counts](const kesh::Result& result) {
+            counts->failed += result.Err == 2;
+            ++counts->done;
+          });
+        } else {
+          client->Session()->Push(piece, [counts](bool sent) {
+            counts->failed += !sent;
+            ++counts->done;
+          });
+        }
         if (auto* socket = client->Session()->UnderlineSocket()) mostQueued = std::max(mostQueued, socket->QueuedBytes());
       }
     });
@@ -479,6 +493,10 @@ TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
     }));
     OnLoop([&] {
       EXPECT_GE(counts->failed, 1);
+      // The peer read nothing: no request had an answer of its own.
+      if (c.requests) {
+        EXPECT_EQ(counts->failed, offered);
+      }
       EXPECT_LE(mostQueued, config->SendQueueLimit);
     });
     EXPECT_TRUE(log->Has("[Warn] Send queue over 1048576 bytes, closing!"));
@@ -487,6 +505,37 @@ TEST_F(ClientTest, QueuedBytesAreCappedWhenThePeerStopsReading) {
       client.reset();
     });
   }
+}
+
+TEST_F(ClientTest, RequestsQueuedWhileAWriteWaitsForThePeerAreAllAnswered) {
+  // One small request per job while the peer reads nothing: once the socket
+  // is full, a write waits with the requests before it, and each later one
+  // queues behind that write. When the peer reads again every request
+  // arrives whole and its echo answers it.
+  ProtocolPeer peer;
+  auto config = Config("127.0.0.1", peer.Port());
+  config->SendQueueLimit = 64 * 1024 * 1024;
+  StartClient(config);
+  ASSERT_TRUE(Opened(peer));
+  peer.PauseReading();
+  constexpr int kRequests = 12000;  // 12 MB, more than the socket buffers hold
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  auto wrong = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < kRequests; ++i) {
+    loop.Enqueue([this, i, answered, wrong] {
+      const PeerBytes piece(1000, static_cast<std::uint8_t>(i));
+      client->Session()->Request(piece, [answered, wrong, piece](const kesh::Result& result) {
+        if (result.Err != 0 || !result.Data || *result.Data != piece) ++*wrong;
+        ++*answered;
+      });
+    });
+  }
+  OnLoop([&] { EXPECT_GT(client->Session()->UnderlineSocket()->QueuedBytes(), 0u); });
+  peer.ResumeReading();
+  ASSERT_TRUE(WaitFor([&] { return answered->load() == kRequests; }, 20s)) << answered->load();
+  EXPECT_EQ(wrong->load(), 0);
+  EXPECT_FALSE(peer.DecodeFailed());
+  EXPECT_EQ(dispatcher->Count("close WriteError"), 0);
 }
 
 TEST_F(ClientTest, RefusedConnectLogsAndRetries) {
