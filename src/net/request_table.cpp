@@ -5,9 +5,9 @@
 namespace kesh {
 
 const ResultHandler* RequestTable::Find(std::uint16_t serial) const {
-  if (!_slots.empty()) {
-    const Slot& slot = _slots[serial & (_slots.size() - 1)];
-    if (slot.used && slot.serial == serial) return &slot.handler;
+  if (!_keys.empty()) {
+    const std::size_t at = SlotOf(serial);
+    if (_keys[at] == Key(serial)) return &_handlers[at];
   }
   if (_aside.empty()) return nullptr;
   auto found = _aside.find(serial);
@@ -16,51 +16,56 @@ const ResultHandler* RequestTable::Find(std::uint16_t serial) const {
 
 bool RequestTable::Add(std::uint16_t serial, ResultHandler&& handler) {
   if (Contains(serial)) return false;
-  if (_slots.empty()) _slots.resize(MinSlots);
+  if (_keys.empty()) {
+    _keys.resize(MinSlots);
+    _handlers.resize(MinSlots);
+  }
   // Room for twice the number in flight, so the window's serials rarely
   // meet an older one in their slot.
-  if ((_count + 1) * 2 > _slots.size() && _slots.size() < MaxSlots) Grow();
-  Slot& slot = _slots[serial & (_slots.size() - 1)];
-  if (slot.used) {
+  if ((_count + 1) * 2 > _keys.size() && _keys.size() < MaxSlots) Grow();
+  const std::size_t at = SlotOf(serial);
+  if (_keys[at] != 0) {
     _aside.emplace(serial, std::move(handler));
   } else {
-    slot.handler = std::move(handler);
-    slot.serial = serial;
-    slot.used = true;
+    _handlers[at] = std::move(handler);
+    _keys[at] = Key(serial);
   }
   ++_count;
   return true;
 }
 
 void RequestTable::Grow() {
-  std::vector<Slot> old(_slots.size() * 2);
-  old.swap(_slots);
-  const std::size_t mask = _slots.size() - 1;
+  std::vector<std::uint32_t> keys(_keys.size() * 2);
+  std::vector<ResultHandler> handlers(_keys.size() * 2);
+  keys.swap(_keys);
+  handlers.swap(_handlers);
   // Serials apart in the old slots are apart in the new ones.
-  for (Slot& from : old) {
-    if (from.used) _slots[from.serial & mask] = std::move(from);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == 0) continue;
+    const std::size_t at = SlotOf(static_cast<std::uint16_t>(keys[i]));
+    _keys[at] = keys[i];
+    _handlers[at] = std::move(handlers[i]);
   }
   // Entries set aside may have a free slot now.
   for (auto it = _aside.begin(); it != _aside.end();) {
-    Slot& to = _slots[it->first & mask];
-    if (to.used) {
+    const std::size_t at = SlotOf(it->first);
+    if (_keys[at] != 0) {
       ++it;
       continue;
     }
-    to.handler = std::move(it->second);
-    to.serial = it->first;
-    to.used = true;
+    _handlers[at] = std::move(it->second);
+    _keys[at] = Key(it->first);
     it = _aside.erase(it);
   }
 }
 
 bool RequestTable::Take(std::uint16_t serial, ResultHandler& handler) {
-  if (!_slots.empty()) {
-    Slot& slot = _slots[serial & (_slots.size() - 1)];
-    if (slot.used && slot.serial == serial) {
-      handler = std::move(slot.handler);
-      slot.handler = nullptr;
-      slot.used = false;
+  if (!_keys.empty()) {
+    const std::size_t at = SlotOf(serial);
+    if (_keys[at] == Key(serial)) {
+      handler = std::move(_handlers[at]);
+      _handlers[at] = nullptr;
+      _keys[at] = 0;
       --_count;
       return true;
     }
@@ -77,11 +82,11 @@ bool RequestTable::Take(std::uint16_t serial, ResultHandler& handler) {
 std::vector<std::pair<std::uint16_t, ResultHandler>> RequestTable::TakeAll() {
   std::vector<std::pair<std::uint16_t, ResultHandler>> all;
   all.reserve(_count);
-  for (Slot& slot : _slots) {
-    if (!slot.used) continue;
-    all.emplace_back(slot.serial, std::move(slot.handler));
-    slot.handler = nullptr;
-    slot.used = false;
+  for (std::size_t i = 0; i < _keys.size(); ++i) {
+    if (_keys[i] == 0) continue;
+    all.emplace_back(static_cast<std::uint16_t>(_keys[i]), std::move(_handlers[i]));
+    _handlers[i] = nullptr;
+    _keys[i] = 0;
   }
   for (auto& [serial, handler] : _aside) all.emplace_back(serial, std::move(handler));
   _aside.clear();

@@ -35,15 +35,16 @@ class RequestTable {
   std::vector<std::pair<std::uint16_t, ResultHandler>> TakeAll();
 
  private:
-  struct Slot {
-    ResultHandler handler;
-    std::uint16_t serial = 0;
-    bool used = false;
-  };
+  // A slot's key: its serial with the used bit, 0 when free. The keys lie
+  // apart from the handlers, so a lookup reads one small array.
+  static constexpr std::uint32_t Used = 1u << 16;
+  static std::uint32_t Key(std::uint16_t serial) { return Used | serial; }
+  std::size_t SlotOf(std::uint16_t serial) const { return serial & (_keys.size() - 1); }
   const ResultHandler* Find(std::uint16_t serial) const;
   void Grow();
 
-  std::vector<Slot> _slots;
+  std::vector<std::uint32_t> _keys;
+  std::vector<ResultHandler> _handlers;
   std::size_t _count = 0;
   NodePool _nodes;  // before the side map, which it outlives
   using Entry = std::pair<const std::uint16_t, ResultHandler>;
