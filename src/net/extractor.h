@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "net/circular_buffer.h"
@@ -16,10 +17,21 @@ class Extractor {
  public:
   explicit Extractor(std::uint16_t packageMaxSize) : PackageMaxSize(packageMaxSize) {}
 
-  // Consumes every readable byte but at most one byte of a split length
-  // field; complete bodies (countdown byte first) go to Packages.
+  // The next whole body (countdown byte first). One that came in a single
+  // receive is given where it lies in the ring, without a copy; one split
+  // over receives is gathered in the extractor's own buffer. Either stays
+  // valid until the next call (and the ring's until it is compacted or
+  // written). Running once the ring holds no whole body more: every byte is
+  // consumed but at most one of a split length field. Failed for a length
+  // over PackageMaxSize.
+  PackerError Next(CircularBuffer& ring, std::span<const std::uint8_t>& body);
+  // Next until the ring is used up, each body copied onto Packages (for a
+  // consumer on another thread than the ring's).
   PackerError Process(CircularBuffer& ring, int& count);
   void Reset();
+  // Sets out to a copy of bytes; an out without storage of its own takes
+  // storage taken back earlier, when there is some.
+  void Copy(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
   // Takes back a body the session is done with, so the next frames reuse
   // its storage: a batch of small answers then costs no allocation per
   // frame. Keeps at most MaxSpare buffers of MaxSpareBytes in all.
@@ -35,8 +47,9 @@ class Extractor {
   std::vector<std::vector<std::uint8_t>> _spare;
   std::size_t _spareBytes = 0;
   bool _headerExtracted = false;
+  bool _gathered = false;  // the last body given was _body
   std::uint16_t _packageLen = 0;
-  std::vector<std::uint8_t> _body;
+  std::vector<std::uint8_t> _body;  // a body split over receives
   std::uint16_t _alreadyExtractedLen = 0;
 };
 

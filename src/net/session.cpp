@@ -10,12 +10,10 @@ namespace kesh {
 
 namespace {
 
-// Reads the fixed fields of a joined message; running short is a read error.
-// The rest is taken out of the message itself, without a copy.
+// Reads the fixed fields of a message; running short is a read error.
 class MessageReader {
  public:
-  // Reads from skip on: the bytes before it are not part of the message.
-  MessageReader(Bytes& message, std::size_t skip) : _message(message), _at(skip) {}
+  explicit MessageReader(std::span<const std::uint8_t> message) : _message(message) {}
   std::uint8_t U8() {
     Need(1);
     return _message[_at++];
@@ -26,24 +24,15 @@ class MessageReader {
     _at += 2;
     return value;
   }
-  Bytes Rest() {
-    _message.erase(_message.begin(), _message.begin() + static_cast<std::ptrdiff_t>(_at));
-    _at = 0;
-    return std::move(_message);
-  }
+  std::span<const std::uint8_t> Rest() const { return _message.subspan(_at); }
 
  private:
   void Need(std::size_t n) const {
     if (_message.size() - _at < n) throw std::out_of_range("Message too short for its pattern");
   }
-  Bytes& _message;
-  std::size_t _at;
+  std::span<const std::uint8_t> _message;
+  std::size_t _at = 0;
 };
-
-void PutU16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xff));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 }  // namespace
 
@@ -144,13 +133,16 @@ bool Session::BuffersNow(std::size_t size) const {
          _socket->QueuedBytes() + Framing::FramedSize(size) <= SendQueueLimit && _socket->BufferedHere();
 }
 
-void Session::SendBuffered(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
+void Session::SendBuffered(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
+                           std::function<void(bool)> completion) {
   // A message of one slice goes straight into the transport's write buffer
-  // behind its frame header: no context, no handler to allocate.
-  const std::size_t field = message.size() + 1;
-  const std::uint8_t head[] = {static_cast<std::uint8_t>(field & 0xff), static_cast<std::uint8_t>(field >> 8), 1};
+  // behind its frame header: no context, no handler to allocate, and its
+  // fixed fields need no buffer of their own either.
+  const std::size_t field = prefix.size() + data.size() + 1;
+  std::uint8_t head[3 + kMaxPrefix] = {static_cast<std::uint8_t>(field & 0xff), static_cast<std::uint8_t>(field >> 8), 1};
+  for (std::size_t i = 0; i < prefix.size(); ++i) head[3 + i] = prefix[i];
   try {
-    if (!_socket->SendBuffered(head, message, std::move(completion))) {
+    if (!_socket->SendBuffered(std::span(head, 3 + prefix.size()), data, std::move(completion))) {
       Logger::Ins()->Warn("Socket already closed! detail : {0}", "Session.Send");
     }
   } catch (const std::exception& error) {
@@ -161,7 +153,7 @@ void Session::SendBuffered(std::span<const std::uint8_t> message, std::function<
 
 void Session::Send(std::span<const std::uint8_t> message, std::function<void(bool)> completion) {
   if (!message.empty() && BuffersNow(message.size())) {
-    SendBuffered(message, std::move(completion));
+    SendBuffered({}, message, std::move(completion));
     return;
   }
   if (Closed() || message.empty()) {
@@ -236,16 +228,17 @@ void Session::Request(std::span<const std::uint8_t> data, ResultHandler handler)
     if (handler) handler(Result(5));
     return;
   }
-  Bytes& message = Scratch();
-  message.push_back(static_cast<std::uint8_t>(Pattern::Request));
-  PutU16(message, serial);
-  message.insert(message.end(), data.begin(), data.end());
+  const std::uint8_t prefix[] = {static_cast<std::uint8_t>(Pattern::Request), static_cast<std::uint8_t>(serial & 0xff),
+                                 static_cast<std::uint8_t>(serial >> 8)};
   // A buffered send needs no completion: its failed write closes the
   // session, and the close answers every pending request.
-  if (BuffersNow(message.size())) {
-    SendBuffered(message, {});
+  if (BuffersNow(sizeof prefix + data.size())) {
+    SendBuffered(prefix, data, {});
     return;
   }
+  Bytes& message = Scratch();
+  message.assign(std::begin(prefix), std::end(prefix));
+  message.insert(message.end(), data.begin(), data.end());
   // The completion runs while the session lives (inside Send, from a send
   // handler that holds the session).
   Send(message, [this, serial](bool ok) {
@@ -264,21 +257,29 @@ Bytes& Session::Scratch() {
   return _scratch;
 }
 
-void Session::Push(std::span<const std::uint8_t> data, std::function<void(bool)> completion) {
+void Session::SendParts(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
+                        std::function<void(bool)> completion) {
+  if (BuffersNow(prefix.size() + data.size())) {
+    SendBuffered(prefix, data, std::move(completion));
+    return;
+  }
   Bytes& message = Scratch();
-  message.push_back(static_cast<std::uint8_t>(Pattern::Push));
+  message.assign(prefix.begin(), prefix.end());
   message.insert(message.end(), data.begin(), data.end());
   Send(message, std::move(completion));
 }
 
+void Session::Push(std::span<const std::uint8_t> data, std::function<void(bool)> completion) {
+  const std::uint8_t prefix[] = {static_cast<std::uint8_t>(Pattern::Push)};
+  SendParts(prefix, data, std::move(completion));
+}
+
 void Session::Response(std::uint16_t err, std::uint16_t serial, std::span<const std::uint8_t> data,
                        std::function<void(bool)> completion) {
-  Bytes& message = Scratch();
-  message.push_back(static_cast<std::uint8_t>(Pattern::Response));
-  PutU16(message, serial);
-  PutU16(message, err);
-  message.insert(message.end(), data.begin(), data.end());
-  Send(message, std::move(completion));
+  const std::uint8_t prefix[] = {static_cast<std::uint8_t>(Pattern::Response), static_cast<std::uint8_t>(serial & 0xff),
+                                 static_cast<std::uint8_t>(serial >> 8), static_cast<std::uint8_t>(err & 0xff),
+                                 static_cast<std::uint8_t>(err >> 8)};
+  SendParts(prefix, data, std::move(completion));
 }
 
 void Session::Pong(std::uint8_t serial) {
@@ -345,44 +346,77 @@ void Session::OnReceived(SocketError error, std::size_t bytes) {
     Close(SessionCloseReason::ReadError);
     return;
   }
+  if (_loop->InLoopThread() && _extractor.Packages.empty()) {
+    DispatchReceived();
+    return;
+  }
+  // The ring is this thread's: the frames go over to the loop as copies.
   int count = 0;
   if (_extractor.Process(_receiveBuffer, count) == PackerError::Failed) {
     Close(SessionCloseReason::PackError);
     return;
+  }
+  _receiveBuffer.Arrange();
+  auto self = shared_from_this();
+  _loop->Enqueue([self] { self->DispatchPackages(); });
+}
+
+void Session::DispatchReceived() {
+  // Every message of one receive arrived at the same moment: one clock
+  // reading serves them all.
+  _receivedAt = _watch.ElapsedMilliseconds();
+  _socket->Hold();
+  std::span<const std::uint8_t> body;
+  while (!Closed()) {
+    const PackerError next = _extractor.Next(_receiveBuffer, body);
+    if (next == PackerError::Failed) Close(SessionCloseReason::PackError);
+    if (next != PackerError::Success) break;
+    try {
+      DispatchFrame(body, nullptr);
+    } catch (const std::exception& error) {
+      Logger::Ins()->Exception("Dispatch", error);
+      Close(SessionCloseReason::ReadError);
+    }
   }
   // The extractor leaves at most one byte of a split length field, so
   // compacting costs nothing and offers the next receive the whole ring: a
   // receive cut short by a nearly full tail would split the peer's batch of
   // answers, and with it this side's batch of follow-up writes.
   _receiveBuffer.Arrange();
-  if (_loop->InLoopThread()) {
-    DispatchPackages();
-    return;
-  }
-  auto self = shared_from_this();
-  _loop->Enqueue([self] { self->DispatchPackages(); });
+  _socket->Release();
+  ReceiveNext();
 }
 
 void Session::DispatchPackages() {
-  // Every message of one receive arrived at the same moment: one clock
-  // reading serves them all.
   _receivedAt = _watch.ElapsedMilliseconds();
   _socket->Hold();
   while (!Closed() && !_extractor.Packages.empty()) {
-    Bytes body = std::move(_extractor.Packages.front());
-    _extractor.Packages.pop_front();
+    Bytes body = _extractor.Packages.take_front();
     try {
-      DispatchFrame(std::move(body));
+      DispatchFrame(body, &body);
     } catch (const std::exception& error) {
       Logger::Ins()->Exception("Dispatch", error);
       Close(SessionCloseReason::ReadError);
     }
+    _extractor.Recycle(std::move(body));
   }
   _socket->Release();
   ReceiveNext();
 }
 
-void Session::DispatchFrame(Bytes&& body) {
+void Session::Own(std::span<const std::uint8_t> part, Bytes* owned, Bytes& out) {
+  if (!owned) {
+    _extractor.Copy(part, out);
+    return;
+  }
+  // The part lies in the owned buffer: the buffer becomes the part.
+  const auto skip = static_cast<std::ptrdiff_t>(part.data() - owned->data());
+  owned->erase(owned->begin(), owned->begin() + skip);
+  owned->resize(part.size());
+  out = std::move(*owned);
+}
+
+void Session::DispatchFrame(std::span<const std::uint8_t> body, Bytes* owned) {
   if (body.empty()) throw std::out_of_range("Frame without countdown");
   const std::uint8_t countdown = body[0];
   if (countdown == 0) {
@@ -403,14 +437,15 @@ void Session::DispatchFrame(Bytes&& body) {
   if (countdown == 1 && _slices.empty()) {
     // A message of one slice: the body after its countdown byte, as it is.
     try {
-      DispatchMessage(std::move(body), 1);
+      DispatchMessage(body.subspan(1), owned);
     } catch (const std::exception& error) {
       Logger::Ins()->Exception("Dispatch", error);
     }
     return;
   }
   _sliceBytes += body.size() - 1;
-  _slices.push_back(std::move(body));  // with its countdown byte
+  _slices.emplace_back();
+  Own(body, owned, _slices.back());  // with its countdown byte
   if (countdown != 1) return;
   Bytes message;
   message.reserve(_sliceBytes);
@@ -421,26 +456,31 @@ void Session::DispatchFrame(Bytes&& body) {
   _slices.clear();
   _sliceBytes = 0;
   try {
-    DispatchMessage(std::move(message), 0);
+    DispatchMessage(message, &message);
   } catch (const std::exception& error) {
     Logger::Ins()->Exception("Dispatch", error);
   }
 }
 
-void Session::DispatchMessage(Bytes&& message, std::size_t skip) {
+void Session::DispatchMessage(std::span<const std::uint8_t> message, Bytes* owned) {
   _lastResponseTime = _receivedAt;
-  MessageReader reader(message, skip);
+  MessageReader reader(message);
   const std::uint8_t pattern = reader.U8();
   if (pattern > 6) return;
   switch (static_cast<Pattern>(pattern)) {
-    case Pattern::Push:
-      _dispatcher->OnPush(shared_from_this(), reader.Rest());
+    case Pattern::Push: {
+      Bytes data;
+      Own(reader.Rest(), owned, data);
+      _dispatcher->OnPush(shared_from_this(), std::move(data));
       break;
+    }
     case Pattern::Request: {
       const std::uint16_t serial = reader.U16();
       std::weak_ptr<Session> weak = weak_from_this();
+      Bytes data;
+      Own(reader.Rest(), owned, data);
       try {
-        _dispatcher->OnRequest(shared_from_this(), reader.Rest(), [weak, serial](const Result& result) {
+        _dispatcher->OnRequest(shared_from_this(), std::move(data), [weak, serial](const Result& result) {
           if (auto self = weak.lock()) {
             static const Bytes none;
             self->Response(result.Err, serial, result.Data ? *result.Data : none);
@@ -455,12 +495,11 @@ void Session::DispatchMessage(Bytes&& message, std::size_t skip) {
     case Pattern::Response: {
       const std::uint16_t serial = reader.U16();
       const std::uint16_t err = reader.U16();
-      MatchResponse(serial, err, reader.Rest());
+      MatchResponse(serial, err, reader.Rest(), owned);
       break;
     }
     case Pattern::Ping:
       Pong(reader.U8());
-      _extractor.Recycle(std::move(message));
       break;
     case Pattern::Pong: {
       const std::uint8_t serial = reader.U8();
@@ -471,23 +510,22 @@ void Session::DispatchMessage(Bytes&& message, std::size_t skip) {
         if (info.Callback) info.Callback(static_cast<std::int32_t>(_watch.ElapsedMilliseconds() - info.PingTime));
       }
       if (KeepAliveCounter >= 1) --KeepAliveCounter;
-      _extractor.Recycle(std::move(message));
       break;
     }
     default:
-      _extractor.Recycle(std::move(message));
       break;
   }
 }
 
-void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes&& data) {
+void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, std::span<const std::uint8_t> data,
+                            Bytes* owned) {
   ResultHandler handler;
   if (!_requests.Take(serial, handler)) {
     Logger::Ins()->Warn("{0} not exist in request pool", serial);
-    _extractor.Recycle(std::move(data));
     return;
   }
-  Result result(err, std::move(data));
+  Result result(err, Bytes());
+  Own(data, owned, *result.Data);
   if (handler) handler(result);
   // The handler saw the data through a const reference: its storage can
   // carry the next frames.

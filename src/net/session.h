@@ -99,17 +99,31 @@ class Session : public std::enable_shared_from_this<Session> {
   // True when a message of size bytes may go into the transport's write
   // buffer now (open, under the queue cap, one slice, on its thread).
   bool BuffersNow(std::size_t size) const;
-  void SendBuffered(std::span<const std::uint8_t> message, std::function<void(bool)> completion);
+  // A message of prefix (its fixed fields, at most kMaxPrefix bytes) then
+  // data, into the transport's write buffer.
+  static constexpr std::size_t kMaxPrefix = 5;
+  void SendBuffered(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
+                    std::function<void(bool)> completion);
+  // Sends prefix then data as one message.
+  void SendParts(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
+                 std::function<void(bool)> completion);
   void ReceiveNext();
   void OnReceived(SocketError error, std::size_t bytes);
+  // On the loop: dispatches the frames of the ring where they lie.
+  void DispatchReceived();
+  // The frames a receive on another thread copied out.
   void DispatchPackages();
-  void DispatchFrame(Bytes&& body);
-  // The message starts skip bytes into the buffer.
-  void DispatchMessage(Bytes&& message, std::size_t skip);
+  // A frame body or a message: when owned is given the bytes lie in that
+  // buffer, which may be taken over instead of copied.
+  void DispatchFrame(std::span<const std::uint8_t> body, Bytes* owned);
+  void DispatchMessage(std::span<const std::uint8_t> message, Bytes* owned);
+  void MatchResponse(std::uint16_t serial, std::uint16_t err, std::span<const std::uint8_t> data, Bytes* owned);
+  // Sets out to the bytes of part in a buffer of their own: the owned one,
+  // cut down to them, or a copy.
+  void Own(std::span<const std::uint8_t> part, Bytes* owned, Bytes& out);
   // A message under construction, reused: Send is done with its bytes
   // before anything it calls can build the next one.
   Bytes& Scratch();
-  void MatchResponse(std::uint16_t serial, std::uint16_t err, Bytes&& data);
   // A send's completion handler: the session and the context in one
   // object, so a send costs one allocation for its handler. Copied (never
   // done by the transports), it copies the context.
