@@ -53,7 +53,11 @@ void BM_ClientRoundTrips(benchmark::State& state) {
   runner.join();
   kesh::Logger::SetIns(nullptr);
 }
-BENCHMARK(BM_ClientRoundTrips)->Arg(1)->Arg(64)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each iteration runs the client and then the raw exchange: the machine's
+// speed drifts from second to second, and the ratio of runs side by side
+// holds still only over several of them.
+BENCHMARK(BM_ClientRoundTrips)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientRoundTrips)->Arg(64)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -283,30 +283,34 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void QueueBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                     Completion completion) {
+                     Completion&& completion) {
     const std::size_t size = head.size() + body.size();
     if (socketClosed) {
-      std::vector<Write> one;
-      one.push_back({{}, size, {}, std::move(completion), true});
-      Complete(one, 0, SocketError::OperationAborted);
+      AbortBuffered(size, std::move(completion));
       return;
     }
     staged.insert(staged.end(), head.begin(), head.end());
     staged.insert(staged.end(), body.begin(), body.end());
     // Messages without a completion need no entry of their own: they join
     // the last one while it has none either and is not being written.
-    if (!completion && writes.size() > gathered) {
-      Write& last = writes.back();
-      if (last.buffered && !last.completion && last.size + size <= kMaxCoalesced) {
-        last.size += size;
-        CountBuffered(size);
-        Schedule();
-        return;
-      }
+    Write* last = !completion && writes.size() > gathered ? &writes.back() : nullptr;
+    if (last && last->buffered && !last->completion && last->size + size <= kMaxCoalesced) {
+      last->size += size;
+    } else {
+      PushBuffered(size, std::move(completion));
     }
-    writes.push_back({{}, size, {}, std::move(completion), true});
     CountBuffered(size);
     Schedule();
+  }
+
+  // Kept out of the per-message path above.
+  [[gnu::noinline]] void PushBuffered(std::size_t size, Completion&& completion) {
+    writes.push_back({{}, size, {}, std::move(completion), true});
+  }
+  [[gnu::noinline]] void AbortBuffered(std::size_t size, Completion&& completion) {
+    std::vector<Write> one;
+    one.push_back({{}, size, {}, std::move(completion), true});
+    Complete(one, 0, SocketError::OperationAborted);
   }
 
   void CloseSocket() {
@@ -384,7 +388,7 @@ bool AsioTransport::EnableBufferedSends(std::weak_ptr<void> owner, std::function
 bool AsioTransport::BufferedHere() const { return !_impl->strand && _impl->loop->InLoopThread(); }
 
 bool AsioTransport::SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                                 Completion completion) {
+                                 Completion&& completion) {
   if (_impl->closed.load(std::memory_order_acquire)) return false;
   _impl->QueueBuffered(head, body, std::move(completion));
   return true;

@@ -38,7 +38,7 @@ class AsioTransport : public ITransport {
   bool EnableBufferedSends(std::weak_ptr<void> owner, std::function<void(SocketError)> failed) override;
   bool BufferedHere() const override;
   bool SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                    Completion completion) override;
+                    Completion&& completion) override;
   void Hold() override;
   void Release() override;
 

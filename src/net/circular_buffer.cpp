@@ -6,12 +6,6 @@
 
 namespace kesh {
 
-bool CircularBuffer::MoveByRead(std::size_t n) {
-  if (n > ReadableSize()) return false;
-  Head = static_cast<std::uint16_t>(Head + n);
-  return true;
-}
-
 bool CircularBuffer::MoveByWrite(std::size_t n) {
   if (n > WritableSize()) {
     Logger::Ins()->Error("No enough space to write!");

@@ -19,7 +19,11 @@ class CircularBuffer {
 
   std::uint16_t ReadableSize() const { return static_cast<std::uint16_t>(Tail - Head); }
   std::uint16_t WritableSize() const { return static_cast<std::uint16_t>(Capacity - Tail); }
-  bool MoveByRead(std::size_t n);
+  bool MoveByRead(std::size_t n) {
+    if (n > ReadableSize()) return false;
+    Head = static_cast<std::uint16_t>(Head + n);
+    return true;
+  }
   bool MoveByWrite(std::size_t n);
   // Less than a fifth of the buffer is free.
   bool Overload() const { return static_cast<float>(Capacity) * 0.2f > static_cast<float>(WritableSize()); }

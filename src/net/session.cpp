@@ -134,7 +134,7 @@ bool Session::BuffersNow(std::size_t size) const {
 }
 
 void Session::SendBuffered(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
-                           std::function<void(bool)> completion) {
+                           std::function<void(bool)>&& completion) {
   // A message of one slice goes straight into the transport's write buffer
   // behind its frame header: no context, no handler to allocate, and its
   // fixed fields need no buffer of their own either.
@@ -524,12 +524,16 @@ void Session::MatchResponse(std::uint16_t serial, std::uint16_t err, std::span<c
     Logger::Ins()->Warn("{0} not exist in request pool", serial);
     return;
   }
-  Result result(err, Bytes());
+  Result result(err, std::move(_resultData));
   Own(data, owned, *result.Data);
   if (handler) handler(result);
   // The handler saw the data through a const reference: its storage can
-  // carry the next frames.
-  _extractor.Recycle(std::move(*result.Data));
+  // carry the next response's data (a large one is let go).
+  Bytes& used = *result.Data;
+  if (used.capacity() <= Framing::PackageMaxSize) {
+    used.clear();
+    _resultData = std::move(used);
+  }
 }
 
 }  // namespace kesh

@@ -103,7 +103,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // data, into the transport's write buffer.
   static constexpr std::size_t kMaxPrefix = 5;
   void SendBuffered(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
-                    std::function<void(bool)> completion);
+                    std::function<void(bool)>&& completion);
   // Sends prefix then data as one message.
   void SendParts(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> data,
                  std::function<void(bool)> completion);
@@ -146,6 +146,7 @@ class Session : public std::enable_shared_from_this<Session> {
   RequestTable _requests;
   std::map<std::uint8_t, PingInfo> _pings;
   std::vector<Bytes> _slices;
+  Bytes _resultData;  // the storage of the data handed to a response's handler
   std::size_t _sliceBytes = 0;
   Stopwatch _watch;
   std::atomic<int> _closeFlag{1};

@@ -73,7 +73,7 @@ class ITransport {
   // Queues head then body as one message. False when the socket was
   // already closed (completion is then never called).
   virtual bool SendBuffered(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                            Completion completion) {
+                            Completion&& completion) {
     (void)head;
     (void)body;
     (void)completion;
