@@ -114,6 +114,9 @@ void Loop::Run() {
 }
 
 int Loop::RunPending() {
+  // What it runs is the loop's work: this is the loop thread meanwhile.
+  const bool mark = !Running();
+  if (mark) _thread.store(std::this_thread::get_id(), std::memory_order_release);
   int count = 0;
   while (true) {
     if (auto job = Next()) {
@@ -125,6 +128,7 @@ int Loop::RunPending() {
     Guarded([&] { ran = _io.poll_one(); });
     if (ran == 0) break;
   }
+  if (mark) _thread.store(std::thread::id{}, std::memory_order_release);
   return count;
 }
 

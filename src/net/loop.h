@@ -60,7 +60,7 @@ class Loop {
 
   // For tests that pump the loop by hand on their own thread: run the wheel
   // up to the clock's time, and run the queued jobs and ready socket
-  // completions without waiting.
+  // completions without waiting (meanwhile that thread is the loop thread).
   void Tick() { TimerMgr.Update(_watch.ElapsedMilliseconds()); }
   int RunPending();
 

@@ -352,13 +352,10 @@ void Session::OnReceived(SocketError error, std::size_t bytes) {
   }
   // The ring is this thread's: the frames go over to the loop as copies.
   int count = 0;
-  if (_extractor.Process(_receiveBuffer, count) == PackerError::Failed) {
-    Close(SessionCloseReason::PackError);
-    return;
-  }
+  const bool failed = _extractor.Process(_receiveBuffer, count) == PackerError::Failed;
   _receiveBuffer.Arrange();
   auto self = shared_from_this();
-  _loop->Enqueue([self] { self->DispatchPackages(); });
+  _loop->Enqueue([self, failed] { self->DispatchPackages(failed); });
 }
 
 void Session::DispatchReceived() {
@@ -369,6 +366,7 @@ void Session::DispatchReceived() {
   std::span<const std::uint8_t> body;
   while (!Closed()) {
     const PackerError next = _extractor.Next(_receiveBuffer, body);
+    // A length over the cap: what came whole before it was dispatched.
     if (next == PackerError::Failed) Close(SessionCloseReason::PackError);
     if (next != PackerError::Success) break;
     try {
@@ -387,7 +385,7 @@ void Session::DispatchReceived() {
   ReceiveNext();
 }
 
-void Session::DispatchPackages() {
+void Session::DispatchPackages(bool failed) {
   _receivedAt = _watch.ElapsedMilliseconds();
   _socket->Hold();
   while (!Closed() && !_extractor.Packages.empty()) {
@@ -400,6 +398,7 @@ void Session::DispatchPackages() {
     }
     _extractor.Recycle(std::move(body));
   }
+  if (failed) Close(SessionCloseReason::PackError);
   _socket->Release();
   ReceiveNext();
 }

@@ -111,8 +111,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnReceived(SocketError error, std::size_t bytes);
   // On the loop: dispatches the frames of the ring where they lie.
   void DispatchReceived();
-  // The frames a receive on another thread copied out.
-  void DispatchPackages();
+  // The frames a receive on another thread copied out; failed when a
+  // length over the cap followed them.
+  void DispatchPackages(bool failed);
   // A frame body or a message: when owned is given the bytes lie in that
   // buffer, which may be taken over instead of copied.
   void DispatchFrame(std::span<const std::uint8_t> body, Bytes* owned);

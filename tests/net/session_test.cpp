@@ -60,11 +60,18 @@ class SessionTest : public ::testing::Test {
 
   // Feeds the stream, chunk sizes chosen by next(offset); a chunk is cut
   // short when the receive offers less. Pumps the loop after each receive.
+  // The receives complete on the loop thread (as a real socket's do) when
+  // feedOnLoop is set, else on the test's thread.
   void Deliver(const Bytes& stream, const std::function<std::size_t(std::size_t)>& next) {
     std::size_t at = 0;
     while (at < stream.size()) {
       std::size_t want = std::max<std::size_t>(1, std::min(next(at), stream.size() - at));
-      std::size_t n = wire->Feed(std::span(stream).subspan(at, want));
+      std::size_t n = 0;
+      if (feedOnLoop) {
+        loop.Enqueue([&] { n = wire->Feed(std::span(stream).subspan(at, want)); });
+      } else {
+        n = wire->Feed(std::span(stream).subspan(at, want));
+      }
       loop.RunPending();
       if (n == 0) break;  // no receive pending: the session closed
       at += n;
@@ -80,6 +87,7 @@ class SessionTest : public ::testing::Test {
   std::shared_ptr<test::RecordingDispatcher> dispatcher;
   SessionPtr session;
   test::ScopedLog log;
+  bool feedOnLoop = false;
 };
 
 TEST_F(SessionTest, StartOpensAndPostsOneReceive) {
@@ -182,8 +190,10 @@ TEST_F(SessionTest, AnyChunkingOfTheStreamGivesTheSameMessages) {
       {"near-full ring", [](std::size_t) { return 3277; }},
       {"odd sizes", [](std::size_t at) { return 1 + (at * 7919) % 5000; }},
   };
+  for (const bool onLoop : {false, true})
   for (const Chunking& c : chunkings) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.name << (onLoop ? ", on the loop" : ", off the loop"));
+    feedOnLoop = onLoop;
     auto d = std::make_shared<test::RecordingDispatcher>();
     auto w = std::make_shared<test::FakeWire>();
     auto s = Session::Create(std::make_unique<test::FakeTransport>(w), 0, d, loop);
@@ -213,6 +223,7 @@ TEST_F(SessionTest, ProtocolErrorsCloseWithTheirReason) {
     Bytes stream;
     const char* reason;
     const char* logPrefix;
+    std::size_t pushes = 0;  // dispatched before the fault
   };
   Bytes unended;
   for (int i = 0; i < 256; ++i) {
@@ -222,13 +233,17 @@ TEST_F(SessionTest, ProtocolErrorsCloseWithTheirReason) {
   const std::vector<Case> cases = {
       {"length 4097", Unhex("01 10 01"), "PackError",
        "[Warn] Processing buffer size : 4097 bytes,  bigger than 4096 bytes!"},
+      {"a push, then length 4097, then a push", Unhex("02 00 01 00 01 10 01 02 00 01 00"), "PackError",
+       "[Warn] Processing buffer size : 4097 bytes,  bigger than 4096 bytes!", 1},
       {"countdown 0", Unhex("02 00 00 00"), "PackError", nullptr},
       {"countdown 0 after a slice", Unhex("03 00 02 00 61 02 00 00 62"), "PackError", nullptr},
       {"length 0", Unhex("00 00"), "ReadError", "[Exception] Dispatch:Frame without countdown:std::out_of_range"},
       {"256 slices without an end", unended, "PackError", "[Warn] Message bigger than 255 slices, closing!"},
   };
+  for (const bool onLoop : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.name << (onLoop ? ", on the loop" : ", off the loop"));
+    feedOnLoop = onLoop;
     log->Clear();
     auto d = std::make_shared<test::RecordingDispatcher>();
     auto w = std::make_shared<test::FakeWire>();
@@ -239,8 +254,11 @@ TEST_F(SessionTest, ProtocolErrorsCloseWithTheirReason) {
     std::swap(wire, w);
     loop.RunPending();
     EXPECT_TRUE(s->Closed());
-    EXPECT_EQ(d->Events(), (std::vector<std::string>{"open", std::string("close ") + c.reason}));
-    EXPECT_EQ(d->pushes.size(), 0u);
+    std::vector<std::string> events{"open"};
+    events.insert(events.end(), c.pushes, "push ");
+    events.push_back(std::string("close ") + c.reason);
+    EXPECT_EQ(d->Events(), events);
+    EXPECT_EQ(d->pushes.size(), c.pushes);
     EXPECT_EQ(w->closes, 1);
     if (c.logPrefix) {
       EXPECT_TRUE(log->HasPrefix(c.logPrefix)) << testing::PrintToString(log->Lines());
