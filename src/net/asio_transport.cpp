@@ -115,7 +115,9 @@ struct AsioTransport::Impl : std::enable_shared_from_this<Impl> {
     std::size_t plain = 0, buffered = 0;
     for (const Write& w : list) (w.buffered ? buffered : plain) += w.size;
     if (plain != 0) queued.fetch_sub(plain, std::memory_order_acq_rel);
-    if (buffered != 0) CountBuffered(0 - buffered);
+    if (buffered != 0) {
+      bufferedQueued.store(bufferedQueued.load(std::memory_order_relaxed) - buffered, std::memory_order_release);
+    }
   }
 
   // Writes what is queued, one gathered write after another, until the

@@ -30,6 +30,11 @@ PackerError Extractor::Next(CircularBuffer& ring, std::span<const std::uint8_t>&
     }
     _headerExtracted = true;
     _packageLen = length;
+    if (_body.capacity() == 0 && !_spare.empty()) {
+      _body = std::move(_spare.back());
+      _spare.pop_back();
+      _spareBytes -= _body.capacity();
+    }
     _body.resize(length);
   }
   const std::size_t take = std::min<std::size_t>(_packageLen - _alreadyExtractedLen, ring.ReadableSize());
@@ -52,10 +57,19 @@ PackerError Extractor::Process(CircularBuffer& ring, int& count) {
   while (true) {
     const PackerError result = Next(ring, body);
     if (result != PackerError::Success) return result;
-    Packages.push_back({});
-    Copy(body, Packages.back());
+    if (Gathered()) {
+      Packages.push_back(TakeGathered());
+    } else {
+      Packages.push_back({});
+      Copy(body, Packages.back());
+    }
     ++count;
   }
+}
+
+std::vector<std::uint8_t> Extractor::TakeGathered() {
+  _gathered = false;
+  return std::move(_body);
 }
 
 void Extractor::Copy(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {

@@ -25,6 +25,11 @@ class Extractor {
   // consumed but at most one of a split length field. Failed for a length
   // over PackageMaxSize.
   PackerError Next(CircularBuffer& ring, std::span<const std::uint8_t>& body);
+  // True when the last body Next gave was gathered in the extractor's own
+  // buffer; TakeGathered hands that buffer over (the body stays where it
+  // was), so a split body is never copied twice.
+  bool Gathered() const { return _gathered; }
+  std::vector<std::uint8_t> TakeGathered();
   // Next until the ring is used up, each body copied onto Packages (for a
   // consumer on another thread than the ring's).
   PackerError Process(CircularBuffer& ring, int& count);

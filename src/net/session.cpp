@@ -369,12 +369,20 @@ void Session::DispatchReceived() {
     // A length over the cap: what came whole before it was dispatched.
     if (next == PackerError::Failed) Close(SessionCloseReason::PackError);
     if (next != PackerError::Success) break;
+    // A body gathered over receives is handed over with its buffer.
+    Bytes gathered;
+    Bytes* owned = nullptr;
+    if (_extractor.Gathered()) {
+      gathered = _extractor.TakeGathered();
+      owned = &gathered;
+    }
     try {
-      DispatchFrame(body, nullptr);
+      DispatchFrame(body, owned);
     } catch (const std::exception& error) {
       Logger::Ins()->Exception("Dispatch", error);
       Close(SessionCloseReason::ReadError);
     }
+    _extractor.Recycle(std::move(gathered));
   }
   // The extractor leaves at most one byte of a split length field, so
   // compacting costs nothing and offers the next receive the whole ring: a
