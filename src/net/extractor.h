@@ -30,8 +30,9 @@ class Extractor {
   // was), so a split body is never copied twice.
   bool Gathered() const { return _gathered; }
   std::vector<std::uint8_t> TakeGathered();
-  // Next until the ring is used up, each body copied onto Packages (for a
-  // consumer on another thread than the ring's).
+  // Next until the ring is used up, each body onto Packages, copied or (a
+  // gathered one) handed over: for a consumer on another thread than the
+  // ring's.
   PackerError Process(CircularBuffer& ring, int& count);
   void Reset();
   // Sets out to a copy of bytes; an out without storage of its own takes
