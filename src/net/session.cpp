@@ -376,12 +376,7 @@ void Session::DispatchReceived() {
       gathered = _extractor.TakeGathered();
       owned = &gathered;
     }
-    try {
-      DispatchFrame(body, owned);
-    } catch (const std::exception& error) {
-      Logger::Ins()->Exception("Dispatch", error);
-      Close(SessionCloseReason::ReadError);
-    }
+    DispatchBody(body, owned);
     _extractor.Recycle(std::move(gathered));
   }
   // The extractor leaves at most one byte of a split length field, so
@@ -398,17 +393,21 @@ void Session::DispatchPackages(bool failed) {
   _socket->Hold();
   while (!Closed() && !_extractor.Packages.empty()) {
     Bytes body = _extractor.Packages.take_front();
-    try {
-      DispatchFrame(body, &body);
-    } catch (const std::exception& error) {
-      Logger::Ins()->Exception("Dispatch", error);
-      Close(SessionCloseReason::ReadError);
-    }
+    DispatchBody(body, &body);
     _extractor.Recycle(std::move(body));
   }
   if (failed) Close(SessionCloseReason::PackError);
   _socket->Release();
   ReceiveNext();
+}
+
+void Session::DispatchBody(std::span<const std::uint8_t> body, Bytes* owned) {
+  try {
+    DispatchFrame(body, owned);
+  } catch (const std::exception& error) {
+    Logger::Ins()->Exception("Dispatch", error);
+    Close(SessionCloseReason::ReadError);
+  }
 }
 
 void Session::Own(std::span<const std::uint8_t> part, Bytes* owned, Bytes& out) {

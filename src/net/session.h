@@ -115,7 +115,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // length over the cap followed them.
   void DispatchPackages(bool failed);
   // A frame body or a message: when owned is given the bytes lie in that
-  // buffer, which may be taken over instead of copied.
+  // buffer, which may be taken over instead of copied. A frame that cannot
+  // be read closes the session with ReadError (DispatchBody).
+  void DispatchBody(std::span<const std::uint8_t> body, Bytes* owned);
   void DispatchFrame(std::span<const std::uint8_t> body, Bytes* owned);
   void DispatchMessage(std::span<const std::uint8_t> message, Bytes* owned);
   void MatchResponse(std::uint16_t serial, std::uint16_t err, std::span<const std::uint8_t> data, Bytes* owned);

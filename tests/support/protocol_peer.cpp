@@ -37,6 +37,20 @@ PeerBytes PeerCodec::Frame(std::uint8_t countdown, std::span<const std::uint8_t>
   return out;
 }
 
+void AppendServerWsFrame(PeerBytes& out, std::uint8_t first, std::span<const std::uint8_t> payload) {
+  out.push_back(first);
+  const std::uint64_t n = payload.size();
+  if (n < 126) {
+    out.push_back(static_cast<std::uint8_t>(n));
+  } else if (n <= 0xffff) {
+    out.insert(out.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xff)});
+  } else {
+    out.push_back(127);
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
+  }
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
 PeerBytes PeerCodec::Encode(std::span<const std::uint8_t> message) {
   PeerBytes out;
   std::size_t count = (message.size() + 4094) / 4095;
@@ -634,19 +648,9 @@ std::optional<std::string> UpgradeKey(std::string_view head) {
   return key;
 }
 
-// One frame from the server: unmasked, final.
+// One final frame from the server.
 void AppendWsFrame(PeerBytes& out, std::uint8_t opcode, std::span<const std::uint8_t> payload) {
-  out.push_back(static_cast<std::uint8_t>(0x80 | opcode));
-  const std::uint64_t n = payload.size();
-  if (n < 126) {
-    out.push_back(static_cast<std::uint8_t>(n));
-  } else if (n <= 0xffff) {
-    out.insert(out.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xff)});
-  } else {
-    out.push_back(127);
-    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
-  }
-  out.insert(out.end(), payload.begin(), payload.end());
+  AppendServerWsFrame(out, static_cast<std::uint8_t>(0x80 | opcode), payload);
 }
 
 void AppendWsClose(PeerBytes& out, std::optional<std::uint16_t> code) {

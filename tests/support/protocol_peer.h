@@ -23,6 +23,10 @@ namespace hestrel::test {
 
 using PeerBytes = std::vector<std::uint8_t>;
 
+// One WebSocket frame as a server writes it: the first byte (FIN and
+// opcode) as given, no mask, the length in its shortest form.
+void AppendServerWsFrame(PeerBytes& out, std::uint8_t first, std::span<const std::uint8_t> payload);
+
 // The peer's own codec.
 struct PeerCodec {
   // The frames of one message: slices of up to 4095 bytes, each after a

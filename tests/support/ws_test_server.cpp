@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/gather_stream.h"
+#include "support/protocol_peer.h"
 
 namespace hestrel::test {
 
@@ -212,17 +213,7 @@ struct ServerSession final : WsTestServer::Impl::Session, std::enable_shared_fro
   // own frames (pongs, the close) whole between them.
   void Send(bool text, Bytes bytes) override {
     if (closeAfter_) return;  // nothing goes out after the close frame
-    const std::size_t n = bytes.size();
-    framed_.push_back(static_cast<std::uint8_t>(0x80 | (text ? 0x1 : 0x2)));
-    if (n < 126) {
-      framed_.push_back(static_cast<std::uint8_t>(n));
-    } else if (n <= 0xffff) {
-      framed_.insert(framed_.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    } else {
-      framed_.push_back(127);
-      for (int i = 7; i >= 0; --i) framed_.push_back(static_cast<std::uint8_t>(std::uint64_t{n} >> (8 * i)));
-    }
-    framed_.insert(framed_.end(), bytes.begin(), bytes.end());
+    AppendServerWsFrame(framed_, static_cast<std::uint8_t>(0x80 | (text ? 0x1 : 0x2)), bytes);
     if (open_ && !writing_) WriteNext();
   }
 

@@ -130,15 +130,10 @@ class RawPeer {
 
   // A frame as a server writes it: unmasked, the length in its shortest form.
   static std::string ServerFrame(std::uint8_t first, const std::string& payload) {
-    std::string f(1, static_cast<char>(first));
-    if (payload.size() < 126) {
-      f += static_cast<char>(payload.size());
-    } else {
-      f += static_cast<char>(126);
-      f += static_cast<char>(payload.size() >> 8);
-      f += static_cast<char>(payload.size() & 0xff);
-    }
-    return f + payload;
+    test::PeerBytes f;
+    test::AppendServerWsFrame(f, first,
+                              std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    return std::string(f.begin(), f.end());
   }
 
   void Write(const std::string& bytes) {

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "support/protocol_peer.h"
 
 namespace hestrel::web {
 namespace {
@@ -13,20 +16,11 @@ using ::testing::ElementsAre;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = WsFrameParser::Kind;
 
-// A server's frame (never masked): first byte, then the length in its
-// shortest form, then the payload.
+// A server's frame: first byte, then the length in its shortest form, then
+// the payload.
 Bytes Frame(std::uint8_t first, const std::string& payload) {
-  Bytes f{first};
-  const std::uint64_t n = payload.size();
-  if (n < 126) {
-    f.push_back(static_cast<std::uint8_t>(n));
-  } else if (n <= 0xffff) {
-    f.insert(f.end(), {126, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-  } else {
-    f.push_back(127);
-    for (int i = 7; i >= 0; --i) f.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-  }
-  f.insert(f.end(), payload.begin(), payload.end());
+  Bytes f;
+  test::AppendServerWsFrame(f, first, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
   return f;
 }
 
